@@ -1,0 +1,72 @@
+// The one list of system procedures that Tindlewick calls by name.
+//
+// Each entry names its library, the procedure and its signature. The real
+// executables resolve an entry at its first call: the library is loaded from
+// the Windows system directory only (never from the executable's folder, where
+// a planted DLL may wait), then the procedure is looked up by name and kept.
+// Native tests link a different resolver that returns the fakes in tests/fakes/.
+//
+// Call sites read like the system call: api::MessageBoxW(owner, text, caption, flags).
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace win {
+
+enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Count };
+
+// clang-format off
+#define TW_BOUND_PROCS(X) \
+  X(User32, MessageBoxW, std::int32_t, (Handle owner, const char16_t* text, const char16_t* caption, std::uint32_t type)) \
+  X(User32, RegisterClassExW, std::uint16_t, (const WNDCLASSEX* cls)) \
+  X(User32, CreateWindowExW, Handle, (std::uint32_t exStyle, const char16_t* className, const char16_t* windowName, std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, Handle parent, Handle menu, Handle instance, void* param)) \
+  X(User32, DefWindowProcW, std::intptr_t, (Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)) \
+  X(User32, ShowWindow, std::int32_t, (Handle window, std::int32_t cmdShow)) \
+  X(User32, UpdateWindow, std::int32_t, (Handle window)) \
+  X(User32, GetMessageW, std::int32_t, (MSG* msg, Handle window, std::uint32_t filterMin, std::uint32_t filterMax)) \
+  X(User32, TranslateMessage, std::int32_t, (const MSG* msg)) \
+  X(User32, DispatchMessageW, std::intptr_t, (const MSG* msg)) \
+  X(User32, PostQuitMessage, void, (std::int32_t exitCode)) \
+  X(User32, LoadCursorW, Handle, (Handle instance, const char16_t* name)) \
+  X(User32, MoveWindow, std::int32_t, (Handle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t repaint)) \
+  X(User32, SetWindowTextW, std::int32_t, (Handle window, const char16_t* text)) \
+  X(User32, GetWindowTextW, std::int32_t, (Handle window, char16_t* buffer, std::int32_t maxCount)) \
+  X(User32, GetWindowTextLengthW, std::int32_t, (Handle window)) \
+  X(User32, SendMessageW, std::intptr_t, (Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)) \
+  X(Kernel32, GetModuleHandleW, Handle, (const char16_t* moduleName)) \
+  X(Kernel32, MoveFileExW, std::int32_t, (const char16_t* existing, const char16_t* replacement, std::uint32_t flags)) \
+  X(Kernel32, FormatMessageW, std::uint32_t, (std::uint32_t flags, const void* source, std::uint32_t messageId, std::uint32_t languageId, char16_t* buffer, std::uint32_t size, void* arguments)) \
+  X(Gdi32, GetStockObject, Handle, (std::int32_t object)) \
+  X(Gdi32, CreateFontW, Handle, (std::int32_t height, std::int32_t width, std::int32_t escapement, std::int32_t orientation, std::int32_t weight, std::uint32_t italic, std::uint32_t underline, std::uint32_t strikeOut, std::uint32_t charSet, std::uint32_t outPrecision, std::uint32_t clipPrecision, std::uint32_t quality, std::uint32_t pitchAndFamily, const char16_t* faceName)) \
+  X(Gdi32, DeleteObject, std::int32_t, (Handle object)) \
+  X(Advapi32, RegCreateKeyExW, std::int32_t, (Handle root, const char16_t* subKey, std::uint32_t reserved, char16_t* className, std::uint32_t options, std::uint32_t access, void* security, Handle* result, std::uint32_t* disposition)) \
+  X(Advapi32, RegSetValueExW, std::int32_t, (Handle key, const char16_t* valueName, std::uint32_t reserved, std::uint32_t type, const std::uint8_t* data, std::uint32_t byteCount)) \
+  X(Advapi32, RegCloseKey, std::int32_t, (Handle key)) \
+  X(Advapi32, RegDeleteTreeW, std::int32_t, (Handle root, const char16_t* subKey)) \
+  X(BcryptPrimitives, ProcessPrng, std::int32_t, (std::uint8_t* buffer, std::size_t count)) \
+  X(Bcrypt, BCryptGenRandom, std::int32_t, (Handle algorithm, std::uint8_t* buffer, std::uint32_t count, std::uint32_t flags))
+// clang-format on
+
+enum class Proc {
+#define TW_PROC_ENUM(dll, name, ret, params) name,
+  TW_BOUND_PROCS(TW_PROC_ENUM)
+#undef TW_PROC_ENUM
+      Count
+};
+
+// The procedure's address, resolved at its first call and kept; null when the
+// library or the procedure does not exist on this system.
+void* boundProc(Proc proc);
+
+namespace api {
+#define TW_PROC_CALL(dll, name, ret, params)                                    \
+  using name##_fn = ret(*) params;                                              \
+  template <typename... Args>                                                   \
+  inline ret name(Args... args) {                                               \
+    return reinterpret_cast<name##_fn>(boundProc(Proc::name))(args...);         \
+  }
+TW_BOUND_PROCS(TW_PROC_CALL)
+#undef TW_PROC_CALL
+}  // namespace api
+
+}  // namespace win

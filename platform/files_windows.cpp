@@ -1,0 +1,147 @@
+// Whole-file operations on the real file system.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+std::wstring wide(const std::string& s) {
+  const std::u16string u = text::toUtf16(s);
+  return std::wstring(u.begin(), u.end());
+}
+
+std::string lastError(const char* op, const std::string& path) {
+  return osError(op, path, GetLastError());
+}
+
+// Writes every byte to an open handle; false with the thread's error set.
+bool writeAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string makeDirs(const std::string& path, unsigned /*mode: every mode we pass lets the
+                                                        owner write, which is the default*/) {
+  const std::wstring w = wide(path);
+  // Skip the volume: "C:\" or "\\server\share\" cannot be created.
+  std::size_t i = 0;
+  if (w.size() >= 2 && w[1] == L':') {
+    i = 2;
+  } else if (w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\') {
+    i = w.find(L'\\', 2);
+    i = i == std::wstring::npos ? w.size() : w.find(L'\\', i + 1);
+    if (i == std::wstring::npos) i = w.size();
+  }
+  while (i < w.size() && w[i] == L'\\') ++i;
+  while (i <= w.size()) {
+    std::size_t end = w.find(L'\\', i);
+    if (end == std::wstring::npos) end = w.size();
+    if (end > i) {
+      const std::wstring prefix = w.substr(0, end);
+      const DWORD attrs = GetFileAttributesW(prefix.c_str());
+      if (attrs == INVALID_FILE_ATTRIBUTES) {
+        if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+          return lastError("mkdir", path);
+      } else if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        // A file in the way: the folder's path cannot exist.
+        return osError("mkdir", path, ERROR_PATH_NOT_FOUND);
+      }
+    }
+    i = end + 1;
+  }
+  return "";
+}
+
+std::string readFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError("open", path);
+  std::string err;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x7FFFFFFF) {
+    err = size.QuadPart > 0x7FFFFFFF ? osError("read", path, ERROR_NOT_ENOUGH_MEMORY)
+                                     : lastError("read", path);
+  } else {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD got = 0;
+      const DWORD want = static_cast<DWORD>(bytes.size() - done);
+      if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
+        err = lastError("read", path);
+        break;
+      }
+      if (got == 0) break;  // the file shrank while we read it
+      done += got;
+    }
+    bytes.resize(done);
+  }
+  CloseHandle(file);
+  if (!err.empty()) bytes.clear();
+  return err;
+}
+
+std::string writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError("open", path);
+  std::string err;
+  if (!writeAll(file, bytes)) err = lastError("write", path);
+  if (!CloseHandle(file) && err.empty()) err = lastError("close", path);
+  return err;
+}
+
+std::string replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
+  const std::string tmp = path + ".tmp";
+  const std::wstring wtmp = wide(tmp);
+  HANDLE file = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError("open", tmp);
+  std::string err;
+  if (!writeAll(file, bytes)) err = lastError("write", tmp);
+  // On the disk before the rename, so a power cut leaves the old or the new file, never a torn one.
+  if (err.empty() && !FlushFileBuffers(file)) err = lastError("flush", tmp);
+  if (!CloseHandle(file) && err.empty()) err = lastError("close", tmp);
+  if (err.empty()) {
+    const std::wstring wpath = wide(path);
+    // A scanner or indexer may hold the file for a moment: try again briefly.
+    for (int attempt = 0;; ++attempt) {
+      if (MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return "";
+      const DWORD code = GetLastError();
+      if (attempt >= 9 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) {
+        err = osError("rename", path, code);
+        break;
+      }
+      Sleep(20);
+    }
+  }
+  DeleteFileW(wtmp.c_str());
+  return err;
+}
+
+bool deleteFile(const std::string& path) {
+  const std::wstring w = wide(path);
+  const DWORD attrs = GetFileAttributesW(w.c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(w.c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  return DeleteFileW(w.c_str()) != 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,82 @@
+// Platform functions: files, environment, process start, clock and random bytes.
+//
+// Text is UTF-8 on this side; the Windows implementations convert to UTF-16 at
+// each system call. Real implementations live in the *_windows.cpp files of this
+// folder; native tests link the in-memory ones of tests/fakes/ instead.
+//
+// Failures are values: a function that can fail returns an error text, empty on
+// success, of the form "op path: message" (see osError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The variable's value; false when it is unset. A set but empty variable
+// returns true with an empty value: callers that treat both alike say so.
+bool getEnv(const char* name, std::string& value);
+
+// The full path of the file the running process was started from.
+// Returns "" or the error text.
+std::string exePath(std::string& path);
+
+// Creates the folder and every missing parent. Succeeds when the folder exists;
+// fails with "mkdir <path>: <message for ERROR_PATH_NOT_FOUND>" when a file
+// stands at the path or one of its parents. Mode: 0755-style permission bits
+// (on Windows only "not read-only" follows from them).
+std::string makeDirs(const std::string& path, unsigned mode);
+
+// Reads the whole file into bytes. Errors: "open <path>: ..." or "read <path>: ...".
+// On failure bytes is left empty.
+std::string readFile(const std::string& path, std::string& bytes);
+
+// Creates or truncates the file, writes every byte and closes it.
+// Errors: "open", "write" or "close" with the path. What was written before a
+// failure stays on disk.
+std::string writeFile(const std::string& path, std::string_view bytes, unsigned mode);
+
+// Replaces the file's content in one step: writes path + ".tmp", flushes it to
+// the disk, closes it, then renames it over path (retrying briefly while
+// another program holds path open). On failure path keeps its old content and
+// the temporary file is removed. Errors name the step and the path it failed on.
+std::string replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
+
+// Deletes the file, clearing a read-only mark first. False when it failed
+// (missing, in use, access denied); callers that ignore the result may.
+bool deleteFile(const std::string& path);
+
+// Starts the executable at path as a new process with no arguments (its command
+// line is the path, quoted when it holds a space or tab), the caller's
+// environment and current directory, and the null device for standard input,
+// output and error. Does not wait; keeps no handle. Error: "fork/exec <path>: ...".
+std::string startProcess(const std::string& path);
+
+// A calendar time, fields as on a clock (month 1-12, day 1-31, hour 0-23).
+struct CivilTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// The current time: nanoseconds since 1970-01-01T00:00:00Z, and the same
+// instant in UTC and in the system's local time zone.
+struct Now {
+  std::int64_t unixNanos = 0;
+  CivilTime utc;
+  CivilTime local;
+};
+Now now();
+
+// Cryptographically random bytes from the system: ProcessPrng where it exists,
+// else the system-preferred generator of BCryptGenRandom. False when both fail.
+bool randomBytes(std::uint8_t* buffer, std::size_t count);
+
+// "op path: message", the error text of a failed file or process operation.
+std::string osError(std::string_view op, std::string_view path, std::uint32_t code);
+
+// Windows' own text for an error code (FormatMessageW from the system table,
+// US English first, then the user's language), trailing CR/LF removed;
+// "winapi error #<code>" when the system has no text for it.
+std::string systemMessage(std::uint32_t code);
+
+}  // namespace plat

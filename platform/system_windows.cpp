@@ -1,0 +1,109 @@
+// Environment, executable path, process start and clock on the real system.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+std::wstring wide(const std::string& s) {
+  const std::u16string u = text::toUtf16(s);
+  return std::wstring(u.begin(), u.end());
+}
+
+std::string narrow(const wchar_t* s, std::size_t n) {
+  return text::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s), n));
+}
+
+CivilTime civil(const SYSTEMTIME& t) {
+  CivilTime c;
+  c.year = t.wYear;
+  c.month = t.wMonth;
+  c.day = t.wDay;
+  c.hour = t.wHour;
+  c.minute = t.wMinute;
+  c.second = t.wSecond;
+  return c;
+}
+
+}  // namespace
+
+bool getEnv(const char* name, std::string& value) {
+  const std::wstring wname = wide(name);
+  std::wstring buffer(256, L'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(wname.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+      value.clear();
+      return true;
+    }
+    if (n < buffer.size()) {
+      value = narrow(buffer.data(), n);
+      return true;
+    }
+    buffer.resize(n);
+  }
+}
+
+std::string exePath(std::string& path) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return "GetModuleFileNameW: " + systemMessage(GetLastError());
+    if (n < buffer.size()) {
+      path = narrow(buffer.data(), n);
+      return "";
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string startProcess(const std::string& path) {
+  std::wstring app = wide(path);
+  std::wstring commandLine = app;
+  if (app.find_first_of(L" \t") != std::wstring::npos) commandLine = L"\"" + app + L"\"";
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  if (nul == INVALID_HANDLE_VALUE) return osError("fork/exec", path, GetLastError());
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = nul;
+  startup.hStdError = nul;
+  PROCESS_INFORMATION process{};
+  const BOOL ok = CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+  const DWORD code = ok ? 0 : GetLastError();
+  CloseHandle(nul);
+  if (!ok) return osError("fork/exec", path, code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return "";
+}
+
+Now now() {
+  FILETIME ft;
+  GetSystemTimePreciseAsFileTime(&ft);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = ft.dwLowDateTime;
+  ticks.HighPart = ft.dwHighDateTime;
+  constexpr std::int64_t unixEpochTicks = 116444736000000000LL;  // 1970-01-01 in 100 ns since 1601
+  Now result;
+  result.unixNanos = (static_cast<std::int64_t>(ticks.QuadPart) - unixEpochTicks) * 100;
+  SYSTEMTIME utc, local;
+  FileTimeToSystemTime(&ft, &utc);
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
+  result.utc = civil(utc);
+  result.local = civil(local);
+  return result;
+}
+
+}  // namespace plat

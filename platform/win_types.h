@@ -1,0 +1,106 @@
+// The few Windows types, records and constants the two executables use,
+// declared here so that only the files that talk to the real system need
+// <windows.h>. Layouts are those of 64-bit Windows; UTF-16 text is char16_t,
+// which has the same bits as Windows' wchar_t.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace win {
+
+// Every handle (window, instance, font, cursor, key, menu) is a pointer-sized value.
+using Handle = std::uintptr_t;
+using WndProc = std::intptr_t (*)(Handle window, std::uint32_t message, std::uintptr_t wParam,
+                                  std::intptr_t lParam);
+
+struct POINT {
+  std::int32_t X;
+  std::int32_t Y;
+};
+
+struct WNDCLASSEX {
+  std::uint32_t cbSize;
+  std::uint32_t style;
+  WndProc lpfnWndProc;
+  std::int32_t cbClsExtra;
+  std::int32_t cbWndExtra;
+  Handle hInstance;
+  Handle hIcon;
+  Handle hCursor;
+  Handle hbrBackground;
+  const char16_t* lpszMenuName;
+  const char16_t* lpszClassName;
+  Handle hIconSm;
+};
+
+struct MSG {
+  Handle Hwnd;
+  std::uint32_t Message;
+  std::uintptr_t WParam;
+  std::uintptr_t LParam;
+  std::uint32_t Time;
+  POINT Pt;
+  std::uint32_t Private;
+};
+
+static_assert(sizeof(void*) == 8, "Tindlewick is a 64-bit program");
+static_assert(sizeof(POINT) == 8);
+static_assert(sizeof(WNDCLASSEX) == 80);
+static_assert(offsetof(WNDCLASSEX, lpfnWndProc) == 8);
+static_assert(offsetof(WNDCLASSEX, hInstance) == 24);
+static_assert(offsetof(WNDCLASSEX, hIconSm) == 72);
+static_assert(sizeof(MSG) == 48);
+static_assert(offsetof(MSG, Time) == 32);
+static_assert(offsetof(MSG, Pt) == 36);
+
+// Messages
+constexpr std::uint32_t WM_CREATE = 0x0001;
+constexpr std::uint32_t WM_DESTROY = 0x0002;
+constexpr std::uint32_t WM_SIZE = 0x0005;
+constexpr std::uint32_t WM_SETTEXT = 0x000C;
+constexpr std::uint32_t WM_GETTEXT = 0x000D;
+constexpr std::uint32_t WM_CLOSE = 0x0010;
+constexpr std::uint32_t WM_QUIT = 0x0012;
+constexpr std::uint32_t WM_SETFONT = 0x0030;
+constexpr std::uint32_t WM_GETFONT = 0x0031;
+constexpr std::uint32_t WM_COMMAND = 0x0111;
+
+// Message boxes
+constexpr std::uint32_t MB_OK = 0x0;
+constexpr std::uint32_t MB_YESNO = 0x4;
+constexpr std::uint32_t MB_ICONWARNING = 0x30;
+constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
+constexpr int IDOK = 1;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// Windows, classes, GDI
+constexpr std::int32_t CW_USEDEFAULT = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t SW_SHOW = 5;
+constexpr std::uintptr_t IDC_ARROW = 32512;  // a resource number passed as a pointer
+constexpr Handle COLOR_WINDOW_BRUSH = 5 + 1;  // COLOR_WINDOW + 1
+constexpr std::int32_t DEFAULT_GUI_FONT = 17;
+
+// Registry. Predefined keys are 32-bit values sign-extended to pointer width.
+constexpr Handle HKEY_CURRENT_USER =
+    static_cast<Handle>(static_cast<std::intptr_t>(static_cast<std::int32_t>(0x80000001u)));
+constexpr std::uint32_t REG_SZ = 1;
+constexpr std::uint32_t REG_DWORD = 4;
+constexpr std::uint32_t KEY_WRITE = 0x20006;
+
+// Files
+constexpr std::uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr std::uint32_t MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+constexpr std::uint32_t MOVEFILE_WRITE_THROUGH = 0x8;
+
+// Error codes the code and its tests name
+constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr std::uint32_t ERROR_PATH_NOT_FOUND = 3;
+constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
+constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
+constexpr std::uint32_t ERROR_HANDLE_DISK_FULL = 39;
+constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
+constexpr std::uint32_t ERROR_DISK_FULL = 112;
+
+}  // namespace win

@@ -1,0 +1,110 @@
+// The stand-in Windows layer that native tests link against.
+//
+// Bound procedures resolve to fake functions registered here; platform
+// functions (files, environment, clock, process start) run over in-memory
+// state. Every fake appends a line to fake::calls, so tests can assert the
+// exact arguments and the order of calls across both doors.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bound_procs.h"
+#include "platform/platform.h"
+
+namespace fake {
+
+// ---- resolver and bookkeeping -------------------------------------------------
+// Every call of a fake, in order, e.g. "MessageBoxW owner=0 flags=0x44 ..." or
+// "writeFile C:\\x\\a.exe mode=493 bytes=12". The exact wording of each line is
+// given beside its fake.
+extern std::vector<std::string> calls;
+// Calls whose line starts with prefix, in order.
+std::vector<std::string> callsStartingWith(const std::string& prefix);
+// Index of the first call starting with prefix, or -1.
+int callIndex(const std::string& prefix);
+
+// Registers a fake procedure (done by each fake module at start-up).
+void setProc(win::Proc proc, void* address);
+// Makes a bound procedure unavailable (boundProc returns null), as on a system
+// that lacks it; undone by reset().
+void removeProc(win::Proc proc);
+// A function run by reset(); each fake module registers one for its own state.
+void onReset(std::function<void()> resetter);
+// Restores every fake to its initial state: empty file system and registry, no
+// environment variables, no windows, a fixed clock, working random source.
+void reset();
+
+// ---- message boxes (MessageBoxW) -------------------------------------------
+struct Box {
+  win::Handle owner;
+  std::u16string text;
+  std::u16string caption;
+  std::uint32_t flags;
+};
+extern std::vector<Box> boxes;             // every box shown, in order
+extern std::deque<std::int32_t> answers;   // answers for the next boxes; IDOK when empty
+// Run while a box is "open", before it returns its answer (to check what exists then).
+extern std::function<void(const Box&)> whileBoxOpen;
+
+// ---- file system ----------------------------------------------------------------
+struct Node {
+  bool dir = false;
+  std::string bytes;
+  unsigned mode = 0;
+  bool readOnly = false;
+  bool inUse = false;   // open in another process: cannot be written, replaced or deleted
+};
+// Paths exactly as the code passes them (no normalisation here).
+extern std::map<std::string, Node> files;
+// An injected failure: the first operation op ("mkdir", "open", "write", "close",
+// "read", "flush", "rename", "delete", "fork/exec") on path fails with code.
+// For "write", keepBytes bytes reach the file before the failure (disk full).
+struct Failure {
+  std::string op;
+  std::string path;
+  std::uint32_t code;
+  std::size_t keepBytes = 0;
+};
+extern std::vector<Failure> failures;
+void fail(const std::string& op, const std::string& path, std::uint32_t code,
+          std::size_t keepBytes = 0);
+void putFile(const std::string& path, const std::string& bytes);   // parents made too
+void putDir(const std::string& path);
+bool exists(const std::string& path);
+std::string fileBytes(const std::string& path);   // "" when missing
+
+// ---- environment, executable, processes, clock, random --------------------------
+extern std::map<std::string, std::string> env;  // a missing key is an unset variable
+extern std::string exe;                          // what plat::exePath returns ("" fails)
+extern std::vector<std::string> started;         // paths passed to startProcess
+extern plat::Now clock;                          // what plat::now returns
+// Bytes the random source hands out (cycled); processPrngWorks/bcryptWorks switch
+// the two sources.
+extern std::vector<std::uint8_t> randomPool;
+extern bool processPrngWorks;
+extern bool bcryptWorks;
+// Sets clock from a UTC time and a local offset in minutes.
+void setClock(int year, int month, int day, int hour, int minute, int second,
+              int utcOffsetMinutes, std::int64_t extraNanos = 0);
+
+// ---- system messages (FormatMessageW) ------------------------------------------
+// Message table by code; a code missing here makes FormatMessageW fail.
+extern std::map<std::uint32_t, std::u16string> systemMessages;
+// Language ids asked, in order.
+extern std::vector<std::uint32_t> messageLanguages;
+
+// Paths marked for deletion at restart (MoveFileExW with a NULL new name and
+// MOVEFILE_DELAY_UNTIL_REBOOT), in order.
+extern std::vector<std::string> restartMarks;
+
+// ---- helpers ----------------------------------------------------------------------
+std::string utf8(const std::u16string& s);
+std::u16string utf16(const std::string& s);
+
+}  // namespace fake

@@ -1,0 +1,278 @@
+// In-memory platform functions: files, environment, executable path, process
+// start and clock. Call-log lines:
+//   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
+//   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"   "startProcess <path>"
+#include "tests/fakes/fake.h"
+
+namespace fake {
+
+std::map<std::string, Node> files;
+std::vector<Failure> failures;
+std::map<std::string, std::string> env;
+std::string exe;
+std::vector<std::string> started;
+plat::Now clock;
+
+namespace {
+
+// Takes the injected failure for op on path, if any (each fires once).
+bool takeFailure(const std::string& op, const std::string& path, Failure& out) {
+  for (auto it = failures.begin(); it != failures.end(); ++it) {
+    if (it->op == op && it->path == path) {
+      out = *it;
+      failures.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string parentOf(const std::string& path) {
+  const auto cut = path.find_last_of('\\');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool isDir(const std::string& path) {
+  auto it = files.find(path);
+  return it != files.end() && it->second.dir;
+}
+
+std::int64_t daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+plat::CivilTime civilFromSeconds(std::int64_t secs) {
+  std::int64_t days = secs / 86400;
+  std::int64_t rem = secs % 86400;
+  if (rem < 0) {
+    rem += 86400;
+    --days;
+  }
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  plat::CivilTime t;
+  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  t.year = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (t.month <= 2));
+  t.hour = static_cast<int>(rem / 3600);
+  t.minute = static_cast<int>(rem / 60 % 60);
+  t.second = static_cast<int>(rem % 60);
+  return t;
+}
+
+struct Init {
+  Init() {
+    onReset([] {
+      files.clear();
+      failures.clear();
+      env.clear();
+      exe.clear();
+      started.clear();
+      setClock(2025, 3, 14, 9, 27, 10, 60);
+    });
+    setClock(2025, 3, 14, 9, 27, 10, 60);
+  }
+} init;
+
+}  // namespace
+
+void fail(const std::string& op, const std::string& path, std::uint32_t code, std::size_t keepBytes) {
+  failures.push_back({op, path, code, keepBytes});
+}
+
+void putDir(const std::string& path) {
+  std::string prefix;
+  std::size_t start = 0;
+  while (true) {
+    const auto cut = path.find('\\', start);
+    prefix = path.substr(0, cut);
+    if (!prefix.empty()) files[prefix].dir = true;
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+  const auto parent = parentOf(path);
+  if (!parent.empty()) putDir(parent);
+  Node& n = files[path];
+  n = Node{};
+  n.bytes = bytes;
+}
+
+bool exists(const std::string& path) { return files.count(path) != 0; }
+
+std::string fileBytes(const std::string& path) {
+  auto it = files.find(path);
+  return it == files.end() ? std::string() : it->second.bytes;
+}
+
+void setClock(int year, int month, int day, int hour, int minute, int second, int utcOffsetMinutes,
+              std::int64_t extraNanos) {
+  const std::int64_t secs = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  clock.unixNanos = secs * 1000000000LL + extraNanos;
+  clock.utc = civilFromSeconds(secs);
+  clock.local = civilFromSeconds(secs + static_cast<std::int64_t>(utcOffsetMinutes) * 60);
+}
+
+}  // namespace fake
+
+namespace plat {
+
+using fake::calls;
+
+bool getEnv(const char* name, std::string& value) {
+  auto it = fake::env.find(name);
+  if (it == fake::env.end()) return false;
+  value = it->second;
+  return true;
+}
+
+std::string exePath(std::string& path) {
+  calls.push_back("exePath");
+  if (fake::exe.empty()) return osError("GetModuleFileName", "", win::ERROR_FILE_NOT_FOUND);
+  path = fake::exe;
+  return "";
+}
+
+std::string makeDirs(const std::string& path, unsigned mode) {
+  calls.push_back("makeDirs " + path + " mode=" + std::to_string(mode));
+  fake::Failure f;
+  if (fake::takeFailure("mkdir", path, f)) return osError("mkdir", path, f.code);
+  // Check the whole chain first: a file anywhere in it is in the way.
+  std::vector<std::string> chain;
+  std::size_t start = 0;
+  while (true) {
+    const auto cut = path.find('\\', start);
+    const auto prefix = path.substr(0, cut);
+    if (!prefix.empty()) chain.push_back(prefix);
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  for (const auto& p : chain) {
+    auto it = fake::files.find(p);
+    if (it != fake::files.end() && !it->second.dir)
+      return osError("mkdir", path, win::ERROR_PATH_NOT_FOUND);
+    if (it == fake::files.end()) {
+      fake::Node n;
+      n.dir = true;
+      n.mode = mode;
+      fake::files[p] = n;
+    }
+  }
+  return "";
+}
+
+std::string readFile(const std::string& path, std::string& bytes) {
+  calls.push_back("readFile " + path);
+  bytes.clear();
+  fake::Failure f;
+  if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
+  auto it = fake::files.find(path);
+  if (it == fake::files.end()) {
+    const auto parent = fake::parentOf(path);
+    const bool parentOk = parent.empty() || fake::isDir(parent);
+    return osError("open", path, parentOk ? win::ERROR_FILE_NOT_FOUND : win::ERROR_PATH_NOT_FOUND);
+  }
+  if (it->second.dir) return osError("open", path, win::ERROR_ACCESS_DENIED);
+  if (fake::takeFailure("read", path, f)) return osError("read", path, f.code);
+  bytes = it->second.bytes;
+  return "";
+}
+
+namespace {
+
+std::string writeWhole(const std::string& path, std::string_view bytes, unsigned mode) {
+  fake::Failure f;
+  if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
+  const auto parent = fake::parentOf(path);
+  if (!parent.empty() && !fake::isDir(parent)) return osError("open", path, win::ERROR_PATH_NOT_FOUND);
+  auto it = fake::files.find(path);
+  if (it != fake::files.end()) {
+    if (it->second.dir || it->second.readOnly) return osError("open", path, win::ERROR_ACCESS_DENIED);
+    if (it->second.inUse) return osError("open", path, win::ERROR_SHARING_VIOLATION);
+  }
+  fake::Node& n = fake::files[path];
+  n = fake::Node{};
+  n.mode = mode;
+  if (fake::takeFailure("write", path, f)) {
+    n.bytes.assign(bytes.substr(0, f.keepBytes));
+    return osError("write", path, f.code);
+  }
+  n.bytes.assign(bytes);
+  if (fake::takeFailure("close", path, f)) return osError("close", path, f.code);
+  return "";
+}
+
+}  // namespace
+
+std::string writeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  calls.push_back("writeFile " + path + " mode=" + std::to_string(mode) +
+                  " bytes=" + std::to_string(bytes.size()));
+  return writeWhole(path, bytes, mode);
+}
+
+std::string replaceFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  calls.push_back("replaceFile " + path + " mode=" + std::to_string(mode) +
+                  " bytes=" + std::to_string(bytes.size()));
+  const std::string tmp = path + ".tmp";
+  auto dropTmp = [&] {
+    auto it = fake::files.find(tmp);
+    if (it != fake::files.end() && !it->second.dir && !it->second.inUse) fake::files.erase(it);
+  };
+  std::string err = writeWhole(tmp, bytes, mode);
+  if (!err.empty()) {
+    dropTmp();
+    return err;
+  }
+  fake::Failure f;
+  if (fake::takeFailure("flush", tmp, f)) {
+    dropTmp();
+    return osError("flush", tmp, f.code);
+  }
+  auto target = fake::files.find(path);
+  std::uint32_t code = 0;
+  if (fake::takeFailure("rename", path, f)) code = f.code;
+  else if (target != fake::files.end() && target->second.dir) code = win::ERROR_ACCESS_DENIED;
+  else if (target != fake::files.end() && (target->second.inUse || target->second.readOnly))
+    code = win::ERROR_ACCESS_DENIED;
+  if (code != 0) {
+    dropTmp();
+    return osError("rename", path, code);
+  }
+  fake::Node moved = fake::files[tmp];
+  fake::files.erase(tmp);
+  fake::files[path] = moved;
+  return "";
+}
+
+bool deleteFile(const std::string& path) {
+  calls.push_back("deleteFile " + path);
+  fake::Failure f;
+  if (fake::takeFailure("delete", path, f)) return false;
+  auto it = fake::files.find(path);
+  if (it == fake::files.end() || it->second.dir || it->second.inUse) return false;
+  fake::files.erase(it);
+  return true;
+}
+
+std::string startProcess(const std::string& path) {
+  calls.push_back("startProcess " + path);
+  fake::Failure f;
+  if (fake::takeFailure("fork/exec", path, f)) return osError("fork/exec", path, f.code);
+  fake::started.push_back(path);
+  return "";
+}
+
+Now now() { return fake::clock; }
+
+}  // namespace plat
