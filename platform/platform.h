@@ -67,6 +67,11 @@ struct Now {
 };
 Now now();
 
+// The text in the system's OEM code page (the one cmd reads a script in) when
+// every character of it has an exact mapping there (no best-fit
+// substitutes); false otherwise.
+bool toOemCodePage(std::string_view utf8, std::string& out);
+
 // Cryptographically random bytes from the system: ProcessPrng where it exists,
 // else the system-preferred generator of BCryptGenRandom. False when both fail.
 bool randomBytes(std::uint8_t* buffer, std::size_t count);
