@@ -148,9 +148,10 @@ bool isJsonNumberText(std::string_view s) {
 }  // namespace
 
 std::string formatG(double value, int precision) {
-  // Spelled out here because C runtimes disagree on them ("inf", "1.#INF",
-  // "-nan(ind)"); these are the C library's own spellings.
-  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  // Spelled out here because C runtimes disagree on them ("1.#INF",
+  // "-nan(ind)", "-nan" for the NaN of 0.0/0.0); a NaN's sign means nothing
+  // to a reader.
+  if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   char small[64];
   const int n = std::snprintf(small, sizeof small, "%.*g", precision, value);

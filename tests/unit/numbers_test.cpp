@@ -83,6 +83,7 @@ TEST(Numbers, FormatGAsPrintf) {
     EXPECT_EQ(num::formatG(c.value, c.precision), c.text) << c.text << " at precision " << c.precision;
   }
   EXPECT_EQ(num::formatG(std::numeric_limits<double>::quiet_NaN(), 8), "nan");
+  EXPECT_EQ(num::formatG(-std::numeric_limits<double>::quiet_NaN(), 8), "nan");
 }
 
 TEST(Numbers, FormatGBalancesOfTheFaucetAndSend) {
@@ -179,12 +180,24 @@ void checkRoundTrip(double v) {
   const double magnitude = std::fabs(v);
   const bool positional = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
   EXPECT_EQ(out.find('e') == std::string::npos, positional) << out;
-  // One digit fewer, correctly rounded, must not read back.
+  // No decimal with one digit fewer reads back: neither the nearest one nor
+  // its neighbours (the only candidates that can lie closer to v than the
+  // next double).
   const std::size_t count = significantDigits(out).size();
   if (count > 1) {
     char shorter[64];
     std::snprintf(shorter, sizeof shorter, "%.*e", static_cast<int>(count) - 2, magnitude);
-    EXPECT_NE(std::strtod(shorter, nullptr), magnitude) << out << " vs " << shorter;
+    std::uint64_t mantissa = 0;
+    const char* p = shorter;
+    for (; *p != 'e'; ++p) {
+      if (*p != '.') mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    const int exponent = std::atoi(p + 1) - (static_cast<int>(count) - 2);
+    for (std::uint64_t candidate : {mantissa - 1, mantissa, mantissa + 1}) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(candidate), exponent);
+      EXPECT_NE(std::strtod(text, nullptr), magnitude) << out << " vs " << text;
+    }
   }
 }
 
