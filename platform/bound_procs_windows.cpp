@@ -1,8 +1,10 @@
 // Resolves the bound procedures against the real system, loading each library
 // from the system directory only.
-#include <windows.h>
-
+// Our declarations first: <windows.h> defines its constants as macros, which
+// would rewrite the same names in platform/win_types.h.
 #include "platform/bound_procs.h"
+
+#include <windows.h>
 
 namespace win {
 namespace {

@@ -2,7 +2,14 @@
 // declared here so that only the files that talk to the real system need
 // <windows.h>. Layouts are those of 64-bit Windows; UTF-16 text is char16_t,
 // which has the same bits as Windows' wchar_t.
+//
+// A file that also includes <windows.h> must include this one first: the
+// system header defines the same constant names as macros.
 #pragma once
+
+#if defined(_WINDOWS_) || defined(_WINUSER_)
+#error "include platform headers before <windows.h>"
+#endif
 
 #include <cstddef>
 #include <cstdint>
