@@ -133,8 +133,12 @@ bool readString(Reader& r, std::string& out) {
   out.clear();
   if (!consume(r, '"')) return false;
   std::size_t run = r.i;  // start of the bytes not yet copied
+  bool ascii = true;      // whether they are all ASCII (nothing to repair)
   auto flush = [&] {
-    if (r.i > run) out += text::sanitizeUtf8(r.s.substr(run, r.i - run));
+    if (r.i == run) return;
+    const std::string_view bytes = r.s.substr(run, r.i - run);
+    if (ascii) out += bytes;
+    else out += text::sanitizeUtf8(bytes);
   };
   while (true) {
     if (atEnd(r)) return false;
@@ -146,6 +150,7 @@ bool readString(Reader& r, std::string& out) {
     }
     if (c < 0x20) return false;
     if (c != '\\') {
+      if (c >= 0x80) ascii = false;
       ++r.i;
       continue;
     }
@@ -183,6 +188,7 @@ bool readString(Reader& r, std::string& out) {
         return false;
     }
     run = r.i;
+    ascii = true;
   }
 }
 

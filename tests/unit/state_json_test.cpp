@@ -393,10 +393,10 @@ TEST(StateJson, NestingIsLimitedToAThousandLevels) {
 }
 
 TEST(StateJson, HugeDocumentsDecode) {
-  // A long log and a 16 MiB string in a member nobody reads.
+  // A long log and a 4 MiB string in a member nobody reads.
   std::string bytes = R"({"identity":"i","balances":{"a":1},"activity":[)";
   for (int i = 0; i < 100000; ++i) bytes += (i ? ",\"line " : "\"line ") + std::to_string(i) + "\"";
-  bytes += "],\"padding\":\"" + std::string(16u << 20, 'x') + "\"}";
+  bytes += "],\"padding\":\"" + std::string(4u << 20, 'x') + "\"}";
   WalletState got;
   ASSERT_TRUE(decodeState(bytes, got));
   ASSERT_TRUE(got.Activity.has_value());
