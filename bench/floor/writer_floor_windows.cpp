@@ -7,7 +7,11 @@
 
 #include <cstddef>
 
-#include "bench/floor/image.h"
+// The simulator's executable, from the installer's embedding step.
+namespace installer {
+extern const unsigned char appImage[];
+extern const std::size_t appImageSize;
+}  // namespace installer
 
 namespace {
 
@@ -61,7 +65,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       !join(uninstaller, folder, L"Uninstall.exe"))
     return 1;
   if (!CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return 1;
-  if (!writeWhole(image, benchImage, static_cast<DWORD>(benchImageSize))) return 1;
+  if (!writeWhole(image, installer::appImage, static_cast<DWORD>(installer::appImageSize))) return 1;
   if (!copySelf(uninstaller)) return 1;
 
   HKEY key;
