@@ -89,6 +89,34 @@ std::string startProcess(const std::string& path) {
   return "";
 }
 
+bool toOemCodePage(std::string_view utf8, std::string& out) {
+  out.clear();
+  const std::u16string units = text::toUtf16(utf8);
+  if (units.empty()) return true;
+  const UINT codePage = GetOEMCP();
+  const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
+  const int count = static_cast<int>(units.size());
+  // A system set to use UTF-8 everywhere has 65001 as its OEM page, where
+  // every character maps and the no-best-fit checks are not allowed.
+  if (codePage == CP_UTF8) {
+    out = text::toUtf8(units);
+    return true;
+  }
+  // No best-fit look-alikes (a path with "ö" must not turn into one with "o"),
+  // and a default character used means a character has no mapping.
+  BOOL usedDefault = FALSE;
+  const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, count, nullptr, 0, nullptr,
+                                    &usedDefault);
+  if (n <= 0 || usedDefault) return false;
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  if (WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, count, bytes.data(), n, nullptr,
+                          &usedDefault) != n ||
+      usedDefault)
+    return false;
+  out = std::move(bytes);
+  return true;
+}
+
 Now now() {
   FILETIME ft;
   GetSystemTimePreciseAsFileTime(&ft);

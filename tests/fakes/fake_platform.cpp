@@ -275,4 +275,31 @@ std::string startProcess(const std::string& path) {
 
 Now now() { return fake::clock; }
 
+bool toOemCodePage(std::string_view utf8, std::string& out) {
+  // A few letters of code page 437 (the OEM page of a US-English system)
+  // beside printable ASCII; anything else has no exact mapping here.
+  static const std::map<char16_t, char> upper = {
+      {u'\u00FC', '\x81'},  // ü
+      {u'\u00E9', '\x82'},  // é
+      {u'\u00E4', '\x84'},  // ä
+      {u'\u00C4', '\x8E'},  // Ä
+      {u'\u00F6', '\x94'},  // ö
+      {u'\u00F1', '\xA4'},  // ñ
+  };
+  out.clear();
+  for (const char16_t c : fake::utf16(std::string(utf8))) {
+    if (c >= 0x20 && c <= 0x7E) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    auto it = upper.find(c);
+    if (it == upper.end()) {
+      out.clear();
+      return false;
+    }
+    out += it->second;
+  }
+  return true;
+}
+
 }  // namespace plat

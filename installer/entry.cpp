@@ -1,0 +1,81 @@
+// The installer's entry: command line, branch choice, install question and
+// the one failure box an install can end with.
+#include "installer/installer.h"
+#include "platform/text.h"
+
+namespace installer {
+
+namespace {
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+std::vector<std::u16string> splitCommandLine(std::u16string_view line) {
+  std::vector<std::u16string> args;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+
+  // The program path: backslashes are literal (paths are full of them) and
+  // quotes only group, as the C runtime reads it.
+  std::u16string program;
+  bool quoted = false;
+  for (; i < n && (quoted || !isBlank(line[i])); ++i) {
+    if (line[i] == u'"')
+      quoted = !quoted;
+    else
+      program += line[i];
+  }
+  args.push_back(program);
+
+  for (;;) {
+    while (i < n && isBlank(line[i])) ++i;
+    if (i >= n) break;
+    std::u16string arg;
+    quoted = false;
+    for (;;) {
+      std::size_t slashes = 0;
+      while (i < n && line[i] == u'\\') {
+        ++slashes;
+        ++i;
+      }
+      bool literal = true;  // whether line[i] itself is part of the argument
+      if (i < n && line[i] == u'"') {
+        if (slashes % 2 == 0) {
+          if (quoted && i + 1 < n && line[i + 1] == u'"') {
+            ++i;  // "" inside quotes: one literal quote, still quoted
+          } else {
+            literal = false;
+            quoted = !quoted;
+          }
+        }
+        slashes /= 2;
+      }
+      arg.append(slashes, u'\\');
+      if (i >= n || (!quoted && isBlank(line[i]))) break;
+      if (literal) arg += line[i];
+      ++i;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+bool isUninstallSwitch(std::u16string_view argument) {
+  return text::equalFold(argument, u"/uninstall") || text::equalFold(argument, u"--uninstall");
+}
+
+void runInstaller(std::u16string_view commandLine) {
+  const std::vector<std::u16string> args = splitCommandLine(commandLine);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (isUninstallSwitch(args[i])) {
+      uninstall();
+      return;
+    }
+  }
+  if (messageBox(installQuestionText, setupCaption, installQuestionFlags) != win::IDYES) return;
+  const std::string err = install();
+  if (!err.empty()) messageBox(installFailureText + err, setupCaption, installFailureFlags);
+}
+
+}  // namespace installer

@@ -1,0 +1,65 @@
+// The install sequence: files, launcher, uninstall entry, success box, start.
+#include "installer/installer.h"
+#include "platform/paths.h"
+#include "platform/platform.h"
+
+namespace installer {
+
+namespace {
+// Permission bits as the file operations take them; on Windows they only keep
+// the new files writable (not read-only).
+constexpr unsigned folderMode = 0755;
+constexpr unsigned executableMode = 0755;
+constexpr unsigned scriptMode = 0644;
+}  // namespace
+
+std::string install() {
+  InstallPaths p;
+  std::string err = installPaths(p);
+  if (!err.empty()) return err;
+  err = plat::makeDirs(p.folder, folderMode);
+  if (!err.empty()) return err;
+  err = plat::writeFile(p.app,
+                        std::string_view(reinterpret_cast<const char*>(appImage), appImageSize),
+                        executableMode);
+  if (!err.empty()) return err;
+  err = copySelf(p.uninstaller);
+  if (!err.empty()) return err;
+  createLauncher(p.launcher, p.app);  // a missing Start-menu entry does not stop the install
+  registerUninstall(p.folder, p.uninstaller);
+  messageBox(installSuccessText, setupCaption, installSuccessFlags);
+  // Only now: the simulator must not open behind the success box.
+  return plat::startProcess(p.app);
+}
+
+std::string copySelf(const std::string& target) {
+  std::string self;
+  std::string err = plat::exePath(self);
+  if (!err.empty()) return err;
+  std::string bytes;
+  err = plat::readFile(self, bytes);
+  if (!err.empty()) return err;
+  return plat::writeFile(target, bytes, executableMode);
+}
+
+std::string launcherScript(const std::string& app) {
+  // cmd expands %NAME% inside a script even between quotes; %% is one %.
+  std::string path;
+  for (const char c : app) {
+    path += c;
+    if (c == '%') path += '%';
+  }
+  std::string oem;
+  if (plat::toOemCodePage(path, oem)) return "@echo off\r\nstart \"\" \"" + oem + "\"\r\n";
+  // cmd decodes each line with the console's code page as it reaches it, so
+  // after chcp the next line is read as UTF-8.
+  return "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"" + path + "\"\r\n";
+}
+
+std::string createLauncher(const std::string& launcher, const std::string& app) {
+  const std::string err = plat::makeDirs(paths::parent(launcher), folderMode);
+  if (!err.empty()) return err;
+  return plat::writeFile(launcher, launcherScript(app), scriptMode);
+}
+
+}  // namespace installer

@@ -1,0 +1,140 @@
+// TindlewickSetup.exe: install and uninstall for the current Windows user.
+//
+// Everything here is portable C++: Windows is reached only through the bound
+// procedures (platform/bound_procs.h) and the platform functions
+// (platform/platform.h), so native tests run it against the fakes.
+//
+// Failures are values: a function that can fail returns an error text, empty
+// on success. Nothing is rolled back after a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace installer {
+
+// ---- entry (entry.cpp) ----------------------------------------------------------
+
+// The whole run for one command line (as GetCommandLineW gives it): the
+// uninstall branch when an argument after the program's own path is the
+// uninstall switch, else the install question, the install and its failure
+// box. Every path ends normally; the process exit code is always 0.
+void runInstaller(std::u16string_view commandLine);
+
+// The argument list by the C runtime's rules. The first element, the program
+// path, ends at the first space or tab outside double quotes, and its quotes
+// only group. Later elements: white space separates, double quotes group;
+// 2n backslashes before a quote give n backslashes and the quote groups,
+// 2n+1 give n backslashes and a literal quote; backslashes before anything
+// else are literal; "" inside a quoted part is one literal quote.
+std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
+
+// "/uninstall" or "--uninstall" under Unicode simple case folding; whole
+// argument only.
+bool isUninstallSwitch(std::u16string_view argument);
+
+// ---- dialogs (dialogs.cpp) ------------------------------------------------------
+
+// MessageBoxW with no owner window; the button that closed the box (IDOK,
+// IDYES, IDNO) or 0 when the box could not be shown.
+std::int32_t messageBox(const std::string& text, const std::string& caption, std::uint32_t flags);
+
+extern const char setupCaption[];
+extern const char uninstallCaption[];
+extern const char installQuestionText[];
+extern const char installFailureText[];   // the error's text follows directly
+extern const char installSuccessText[];
+extern const char uninstallQuestionText[];
+extern const char uninstallDoneText[];
+
+constexpr std::uint32_t installQuestionFlags = win::MB_YESNO | win::MB_ICONINFORMATION;    // 68
+constexpr std::uint32_t installFailureFlags = win::MB_OK | win::MB_ICONWARNING;            // 48
+constexpr std::uint32_t installSuccessFlags = win::MB_OK | win::MB_ICONINFORMATION;        // 64
+constexpr std::uint32_t uninstallQuestionFlags = win::MB_YESNO | win::MB_ICONWARNING;      // 52
+constexpr std::uint32_t uninstallDoneFlags = win::MB_OK | win::MB_ICONINFORMATION;         // 64
+
+// ---- layout (layout.cpp) --------------------------------------------------------
+
+struct InstallPaths {
+  std::string folder;       // %LOCALAPPDATA%\Tindlewick
+  std::string app;          // folder\Tindlewick.exe
+  std::string uninstaller;  // folder\Uninstall.exe
+  std::string launcher;     // %APPDATA%\Microsoft\Windows\Start Menu\Programs\Tindlewick.cmd
+};
+
+extern const char layoutUnavailableError[];  // "Windows app data folders are unavailable"
+
+// Computes the four paths from LOCALAPPDATA and APPDATA, lexically (nothing on
+// disk is looked at). Returns "" or layoutUnavailableError when either variable
+// is unset or empty; paths is then four empty texts.
+std::string installPaths(InstallPaths& paths);
+
+// ---- install (install.cpp) ------------------------------------------------------
+
+// The embedded simulator executable, byte for byte. The Windows build
+// generates its definition from the finished Tindlewick.exe; tests define
+// their own.
+extern const unsigned char appImage[];
+extern const std::size_t appImageSize;
+
+// Layout, install folder, application file, uninstaller file, launcher
+// (failure ignored), uninstall entry (reports nothing), success box, start of
+// the simulator. Returns the first error of a step that ends the install, or
+// the error of the start, which comes after the success box.
+std::string install();
+
+// Copies the running executable's file to target (mode 0755). Errors: locating
+// the running file, reading it, or writing target (a partial target may stay).
+std::string copySelf(const std::string& target);
+
+// Creates the launcher's folder (with its parents) and writes the launcher
+// script (mode 0644) that starts app. The file is not attempted when the
+// folder fails.
+std::string createLauncher(const std::string& launcher, const std::string& app);
+
+// The launcher script's bytes. cmd expands %...% even inside quotes and reads
+// a script in the OEM code page, so every % of the path is doubled, and the
+// path is written in the OEM code page when it maps there exactly; otherwise
+// the script first switches the console to UTF-8 and carries the path in UTF-8.
+std::string launcherScript(const std::string& app);
+
+// ---- uninstall entry (registry.cpp) ---------------------------------------------
+
+// "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tindlewick" under HKCU.
+extern const char uninstallKeyPath[];
+
+// Creates or opens the uninstall key and writes its seven values. Gives up
+// silently when the key cannot be created or opened; a failed value does not
+// stop the others; an opened key is always closed. Reports nothing.
+void registerUninstall(const std::string& folder, const std::string& uninstaller);
+
+// REG_SZ: the text in UTF-16 with one NUL unit, byte count 2 * (units + 1).
+// The result is ignored.
+void setRegString(win::Handle key, const std::string& name, const std::string& value);
+
+// REG_DWORD: 4 bytes, little-endian. The result is ignored.
+void setRegDWORD(win::Handle key, const std::string& name, std::uint32_t value);
+
+// Deletes the uninstall key with its values and subkeys; a missing key or a
+// refusal is ignored.
+void removeUninstallRegistration();
+
+// ---- uninstall (uninstall.cpp) --------------------------------------------------
+
+// Asks, then removes the application file, the simulator's state file (and the
+// temporary file its atomic save may leave), the launcher and the uninstall
+// key, marks the uninstaller file and the install folder for deletion at
+// restart and shows the done box. Every removal is tried once, its result
+// ignored. Ends silently, without a box, when the layout is unavailable.
+void uninstall();
+
+// Asks Windows to delete path at the next restart; the result is ignored
+// (Windows refuses it to users without administrator rights).
+void scheduleDelete(const std::string& path);
+
+}  // namespace installer

@@ -1,0 +1,64 @@
+// The per-user uninstall entry in the Windows list of installed programs.
+#include "installer/installer.h"
+#include "platform/bound_procs.h"
+#include "platform/text.h"
+
+namespace installer {
+
+const char uninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
+
+namespace {
+
+constexpr std::uint32_t REG_OPTION_NON_VOLATILE = 0;
+
+// Closes an opened key on every way out of the scope.
+struct KeyCloser {
+  win::Handle key;
+  ~KeyCloser() { win::api::RegCloseKey(key); }
+};
+
+}  // namespace
+
+void setRegString(win::Handle key, const std::string& name, const std::string& value) {
+  const std::u16string data = text::toUtf16(value);
+  const auto valueName = text::utf16Ptr(name);
+  // The byte count includes the terminating NUL unit, which c_str() supplies.
+  win::api::RegSetValueExW(key, valueName.get(), std::uint32_t{0}, win::REG_SZ,
+                           reinterpret_cast<const std::uint8_t*>(data.c_str()),
+                           static_cast<std::uint32_t>((data.size() + 1) * sizeof(char16_t)));
+}
+
+void setRegDWORD(win::Handle key, const std::string& name, std::uint32_t value) {
+  const std::uint32_t data = value;  // little-endian on every Windows target
+  const auto valueName = text::utf16Ptr(name);
+  win::api::RegSetValueExW(key, valueName.get(), std::uint32_t{0}, win::REG_DWORD,
+                           reinterpret_cast<const std::uint8_t*>(&data),
+                           static_cast<std::uint32_t>(sizeof data));
+}
+
+void registerUninstall(const std::string& folder, const std::string& uninstaller) {
+  const auto subKey = text::utf16Ptr(uninstallKeyPath);
+  win::Handle key = 0;
+  std::uint32_t disposition = 0;  // created or opened: either is fine
+  const std::int32_t result = win::api::RegCreateKeyExW(
+      win::HKEY_CURRENT_USER, subKey.get(), std::uint32_t{0}, static_cast<char16_t*>(nullptr),
+      REG_OPTION_NON_VOLATILE, win::KEY_WRITE, static_cast<void*>(nullptr), &key, &disposition);
+  if (result != 0 || key == 0) return;  // not listed; the install goes on regardless
+  const KeyCloser closer{key};
+
+  setRegString(key, "DisplayName", "Tindlewick Testnet");
+  setRegString(key, "DisplayVersion", "1.0.0");
+  setRegString(key, "Publisher", "Tindlewick Testnet Project");
+  setRegString(key, "InstallLocation", folder);
+  // Quoted, so a path with spaces still runs as one program.
+  setRegString(key, "UninstallString", "\"" + uninstaller + "\" /uninstall");
+  setRegDWORD(key, "NoModify", 1);
+  setRegDWORD(key, "NoRepair", 1);
+}
+
+void removeUninstallRegistration() {
+  const auto subKey = text::utf16Ptr(uninstallKeyPath);
+  win::api::RegDeleteTreeW(win::HKEY_CURRENT_USER, subKey.get());
+}
+
+}  // namespace installer

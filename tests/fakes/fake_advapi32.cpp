@@ -1,0 +1,131 @@
+// Fakes of the bound advapi32 registry procedures (see fake_registry.h).
+#include <cstdio>
+
+#include "tests/fakes/fake.h"
+#include "tests/fakes/fake_registry.h"
+
+namespace fake {
+
+std::map<std::string, std::map<std::u16string, RegValue>> regKeys;
+std::vector<RegCreateCall> regCreates;
+std::vector<RegSetCall> regSets;
+std::vector<win::Handle> regCloses;
+std::vector<RegDeleteTreeCall> regDeleteTrees;
+std::map<win::Handle, std::string> regOpenKeys;
+std::int32_t regCreateResult = 0;
+bool regCreateNullHandle = false;
+std::map<std::u16string, std::int32_t> regSetFailures;
+std::int32_t regDeleteTreeResult = 0;
+std::int32_t regCloseResult = 0;
+
+namespace {
+
+constexpr std::int32_t ERROR_SUCCESS = 0;
+constexpr std::int32_t ERROR_FILE_NOT_FOUND = 2;
+constexpr std::int32_t ERROR_INVALID_HANDLE = 6;
+constexpr std::int32_t ERROR_INVALID_PARAMETER = 87;
+constexpr std::uint32_t REG_CREATED_NEW_KEY = 1;
+constexpr std::uint32_t REG_OPENED_EXISTING_KEY = 2;
+
+win::Handle nextHandle = 0x1000;
+
+std::string hex(std::uintptr_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::int32_t fakeRegCreateKeyExW(win::Handle root, const char16_t* subKey, std::uint32_t reserved,
+                                 char16_t* className, std::uint32_t options, std::uint32_t access,
+                                 void* security, win::Handle* result, std::uint32_t* disposition) {
+  const std::u16string sub = subKey ? subKey : u"";
+  regCreates.push_back({root, sub, subKey == nullptr, reserved, className == nullptr, options, access,
+                        security == nullptr, result == nullptr, disposition == nullptr});
+  calls.push_back("RegCreateKeyExW root=" + hex(root) + " sub=" + utf8(sub) + " access=" + hex(access));
+  if (regCreateResult != ERROR_SUCCESS) return regCreateResult;
+  if (result == nullptr) return ERROR_INVALID_PARAMETER;
+  if (regCreateNullHandle) {
+    *result = 0;
+    return ERROR_SUCCESS;
+  }
+  const std::string name = regKeyName(root, sub);
+  const bool existed = regKeys.count(name) != 0;
+  regKeys[name];
+  const win::Handle h = nextHandle;
+  nextHandle += 4;
+  regOpenKeys[h] = name;
+  *result = h;
+  if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+  return ERROR_SUCCESS;
+}
+
+std::int32_t fakeRegSetValueExW(win::Handle key, const char16_t* valueName, std::uint32_t reserved,
+                                std::uint32_t type, const std::uint8_t* data, std::uint32_t byteCount) {
+  const std::u16string name = valueName ? valueName : u"";
+  RegSetCall c{key, name, valueName == nullptr, reserved, type, {}, byteCount};
+  if (data) c.data.assign(reinterpret_cast<const char*>(data), byteCount);
+  regSets.push_back(c);
+  calls.push_back("RegSetValueExW key=" + hex(key) + " name=" + utf8(name) + " type=" + std::to_string(type) +
+                  " bytes=" + std::to_string(byteCount));
+  auto open = regOpenKeys.find(key);
+  if (open == regOpenKeys.end()) return ERROR_INVALID_HANDLE;
+  auto failure = regSetFailures.find(name);
+  if (failure != regSetFailures.end()) return failure->second;
+  regKeys[open->second][name] = RegValue{type, c.data};
+  return ERROR_SUCCESS;
+}
+
+std::int32_t fakeRegCloseKey(win::Handle key) {
+  regCloses.push_back(key);
+  calls.push_back("RegCloseKey " + hex(key));
+  if (regOpenKeys.erase(key) == 0) return ERROR_INVALID_HANDLE;
+  return regCloseResult;
+}
+
+std::int32_t fakeRegDeleteTreeW(win::Handle root, const char16_t* subKey) {
+  const std::u16string sub = subKey ? subKey : u"";
+  regDeleteTrees.push_back({root, sub});
+  calls.push_back("RegDeleteTreeW root=" + hex(root) + " sub=" + utf8(sub));
+  if (regDeleteTreeResult != ERROR_SUCCESS) return regDeleteTreeResult;
+  const std::string name = regKeyName(root, sub);
+  if (regKeys.count(name) == 0) return ERROR_FILE_NOT_FOUND;
+  const std::string below = name + "\\";
+  for (auto it = regKeys.begin(); it != regKeys.end();) {
+    if (it->first == name || it->first.compare(0, below.size(), below) == 0)
+      it = regKeys.erase(it);
+    else
+      ++it;
+  }
+  return ERROR_SUCCESS;
+}
+
+struct Init {
+  Init() {
+    setProc(win::Proc::RegCreateKeyExW, reinterpret_cast<void*>(&fakeRegCreateKeyExW));
+    setProc(win::Proc::RegSetValueExW, reinterpret_cast<void*>(&fakeRegSetValueExW));
+    setProc(win::Proc::RegCloseKey, reinterpret_cast<void*>(&fakeRegCloseKey));
+    setProc(win::Proc::RegDeleteTreeW, reinterpret_cast<void*>(&fakeRegDeleteTreeW));
+    onReset([] {
+      regKeys.clear();
+      regCreates.clear();
+      regSets.clear();
+      regCloses.clear();
+      regDeleteTrees.clear();
+      regOpenKeys.clear();
+      regCreateResult = 0;
+      regCreateNullHandle = false;
+      regSetFailures.clear();
+      regDeleteTreeResult = 0;
+      regCloseResult = 0;
+      nextHandle = 0x1000;
+    });
+  }
+} init;
+
+}  // namespace
+
+std::string regKeyName(win::Handle root, const std::u16string& subKey) {
+  return hex(root) + "\\" + utf8(subKey);
+}
+
+}  // namespace fake

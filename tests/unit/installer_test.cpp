@@ -1,0 +1,699 @@
+// TindlewickSetup: command line, layout, install, launcher, uninstall entry
+// and uninstall, run against the fakes. Expected texts are written out here,
+// byte for byte, rather than taken from the product's constants.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "installer/installer.h"
+#include "tests/fakes/fake.h"
+#include "tests/fakes/fake_registry.h"
+
+// The embedded image the tests install: NUL, high bytes and CR LF, so a
+// conversion of any kind shows.
+namespace installer {
+const unsigned char appImage[] = {'M', 'Z', 0x90, 0x00, 0x03, 0x00, 0xFF, 0xFE, 'T',
+                                  'W', '\r', '\n', 0x00, 0x80, 0x7F, 'i', 'm', 'g'};
+const std::size_t appImageSize = sizeof appImage;
+}  // namespace installer
+
+namespace {
+
+const std::string kImage(reinterpret_cast<const char*>(installer::appImage), sizeof installer::appImage);
+const std::string kSetupBytes("MZ\x90\0setup\xff\r\n", 13);
+
+const std::string kLocal = "C:\\Users\\user\\AppData\\Local";
+const std::string kRoaming = "C:\\Users\\user\\AppData\\Roaming";
+const std::string kFolder = kLocal + "\\Tindlewick";
+const std::string kApp = kFolder + "\\Tindlewick.exe";
+const std::string kUninstaller = kFolder + "\\Uninstall.exe";
+const std::string kPrograms = kRoaming + "\\Microsoft\\Windows\\Start Menu\\Programs";
+const std::string kLauncher = kPrograms + "\\Tindlewick.cmd";
+const std::string kSetup = "C:\\Users\\user\\Downloads\\TindlewickSetup.exe";
+const std::string kKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
+constexpr win::Handle kHKCU = 0xFFFFFFFF80000001ull;
+
+const std::string kInstallQuestion =
+    "Install Tindlewick Testnet for the current Windows user?\n\nTindlewick is a testnet-only "
+    "wallet-flow simulator. It uses local mock balances, accepts only Tindlewick test identities, "
+    "makes no network requests, installs no bundled software, and does not request administrator "
+    "rights.";
+const std::string kInstallSuccess =
+    "Tindlewick Testnet was installed for the current Windows user.\n\nIt is a local wallet-flow "
+    "simulator. It does not store real cryptocurrency, private keys, or seed phrases and it does not "
+    "broadcast blockchain transactions.\n\nIt will open now.";
+const std::string kFailurePrefix = "Tindlewick could not be installed.\n\n";
+const std::string kUninstallQuestion =
+    "Remove Tindlewick Testnet and its local sandbox state from this Windows user?\n\nThis deletes "
+    "only local test identities, mock balances, and activity.";
+const std::string kUninstallDone = "Tindlewick Testnet was removed.";
+
+// The call-log lines of the five boxes (owner NULL, flags in hex).
+std::string boxLine(const std::string& flags, const std::string& caption, const std::string& text) {
+  return "MessageBoxW owner=0x0 flags=" + flags + " caption=" + caption + " text=" + text;
+}
+const std::string kInstallQuestionLine = boxLine("0x44", "Tindlewick Setup", kInstallQuestion);
+const std::string kInstallSuccessLine = boxLine("0x40", "Tindlewick Setup", kInstallSuccess);
+std::string failureLine(const std::string& error) {
+  return boxLine("0x30", "Tindlewick Setup", kFailurePrefix + error);
+}
+const std::string kUninstallQuestionLine = boxLine("0x34", "Uninstall Tindlewick", kUninstallQuestion);
+const std::string kUninstallDoneLine = boxLine("0x40", "Uninstall Tindlewick", kUninstallDone);
+
+// REG_SZ bytes as Windows stores them: UTF-16LE with one NUL unit.
+std::string regSz(const std::u16string& s) {
+  std::string out;
+  for (char16_t u : s) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out + std::string(2, '\0');
+}
+const std::string kDword1("\x01\0\0\0", 4);
+
+std::vector<std::string> boxCallsAndStarts() {
+  std::vector<std::string> out;
+  for (const auto& c : fake::calls)
+    if (c.rfind("MessageBoxW", 0) == 0 || c.rfind("startProcess", 0) == 0) out.push_back(c);
+  return out;
+}
+
+// Every file and folder in the fake file system.
+std::vector<std::string> paths() {
+  std::vector<std::string> out;
+  for (const auto& [path, node] : fake::files) out.push_back(path);
+  return out;
+}
+
+bool anyCallStartsWith(const std::string& prefix) { return fake::callIndex(prefix) >= 0; }
+
+void usualEnvironment() {
+  fake::reset();
+  fake::env["LOCALAPPDATA"] = kLocal;
+  fake::env["APPDATA"] = kRoaming;
+  fake::exe = kSetup;
+  fake::putFile(kSetup, kSetupBytes);
+}
+
+// ---- command line --------------------------------------------------------------
+
+struct SplitCase {
+  std::u16string line;
+  std::vector<std::u16string> args;
+};
+
+TEST(InstallerCommandLine, SplitsByTheRuntimeRules) {
+  const SplitCase cases[] = {
+      {u"", {u""}},
+      {u"setup.exe", {u"setup.exe"}},
+      {u"setup.exe a b", {u"setup.exe", u"a", u"b"}},
+      {u"setup.exe  \t a\t\tb \t", {u"setup.exe", u"a", u"b"}},
+      {u"\"C:\\Program Files\\Setup.exe\" /S", {u"C:\\Program Files\\Setup.exe", u"/S"}},
+      // The program path takes no escapes: \" ends it like any quote.
+      {u"\"C:\\dir\\\" x", {u"C:\\dir\\", u"x"}},
+      {u"C:\\a\\setup.exe x", {u"C:\\a\\setup.exe", u"x"}},
+      {u"p \"a b\" c", {u"p", u"a b", u"c"}},
+      {u"p a\\\\b c\\", {u"p", u"a\\\\b", u"c\\"}},               // not before a quote: literal
+      {u"p a\\\"b", {u"p", u"a\"b"}},                             // 1 -> literal quote
+      {u"p a\\\\\\\"b", {u"p", u"a\\\"b"}},                       // 3 -> \ and literal quote
+      {u"p a\\\\\"b c\"", {u"p", u"a\\b c"}},                     // 2 -> \ and quote groups
+      {u"p \"a\\\\\" b", {u"p", u"a\\", u"b"}},                   // quoted trailing backslash
+      {u"p \"a\"\"b c\"", {u"p", u"a\"b c"}},                     // "" inside quotes stays quoted
+      {u"p a\"\"b", {u"p", u"ab"}},                               // "" outside quotes: nothing
+      {u"p \"\"\"\"", {u"p", u"\""}},
+      {u"p \"\" x", {u"p", u"", u"x"}},
+      {u"p \"/un\"install \"open", {u"p", u"/uninstall", u"open"}},
+      {u"p /unin\u017Ftall \u0416", {u"p", u"/unin\u017Ftall", u"\u0416"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(installer::splitCommandLine(c.line), c.args) << fake::utf8(c.line);
+  }
+}
+
+struct ArgumentsCase {
+  std::u16string line;
+  bool uninstalls;
+};
+
+TEST(InstallerCommandLine, UninstallSwitchAnywhereInAnyCaseAsAWholeArgument) {
+  const ArgumentsCase cases[] = {
+      {u"TindlewickSetup.exe", false},
+      {u"\"C:\\Users\\user\\My Downloads\\TindlewickSetup.exe\"", false},
+      {u"TindlewickSetup.exe /S", false},
+      {u"TindlewickSetup.exe x /UNINSTALL y", true},
+      {u"TindlewickSetup.exe --Uninstall", true},
+      {u"TindlewickSetup.exe /uninstall", true},
+      {u"TindlewickSetup.exe\t/uninstall", true},
+      {u"TindlewickSetup.exe /unin\u017Ftall", true},  // long s folds to s
+      {u"TindlewickSetup.exe /uninstallx", false},
+      {u"TindlewickSetup.exe /uninstal", false},
+      {u"TindlewickSetup.exe -uninstall", false},
+      {u"TindlewickSetup.exe ---uninstall", false},
+      {u"TindlewickSetup.exe \"/uninstall\"", true},
+      {u"TindlewickSetup.exe \" /uninstall\"", false},
+      {u"TindlewickSetup.exe a\\\"b /uninstall", true},
+      {u"TindlewickSetup.exe a\\\\\"b /uninstall\"", false},  // one argument "a\b /uninstall"
+      {u"\"C:\\Program Files\\x\\Uninstall.exe\" /uninstall", true},
+      {u"/uninstall", false},  // the program's own path is never an argument
+      {u"\"C:\\a b\\/uninstall\" --uninstall", true},
+  };
+  for (const auto& c : cases) {
+    usualEnvironment();
+    fake::answers = {win::IDNO};
+    installer::runInstaller(c.line);
+    ASSERT_EQ(fake::boxes.size(), 1u) << fake::utf8(c.line);
+    EXPECT_EQ(fake::utf8(fake::boxes[0].caption), c.uninstalls ? "Uninstall Tindlewick" : "Tindlewick Setup")
+        << fake::utf8(c.line);
+  }
+  EXPECT_TRUE(installer::isUninstallSwitch(u"--UNINSTALL"));
+  EXPECT_FALSE(installer::isUninstallSwitch(u""));
+  EXPECT_FALSE(installer::isUninstallSwitch(u"/uninstall "));
+}
+
+TEST(InstallerCommandLine, RefusedInstallQuestionCreatesNothing) {
+  for (const std::int32_t answer : {win::IDNO, 0, win::IDOK}) {
+    usualEnvironment();
+    const std::vector<std::string> before = paths();
+    fake::answers = {answer};
+    installer::runInstaller(u"TindlewickSetup.exe");
+    EXPECT_EQ(fake::calls, std::vector<std::string>{kInstallQuestionLine}) << answer;
+    EXPECT_EQ(paths(), before) << answer;
+    EXPECT_TRUE(fake::regKeys.empty()) << answer;
+  }
+}
+
+// ---- layout -------------------------------------------------------------------
+
+struct LayoutCase {
+  const char* local;  // nullptr: unset
+  const char* roaming;
+  const char* folder;  // nullptr: the layout is unavailable
+  const char* launcherFolder;
+};
+
+TEST(InstallerLayout, PathsFromTheTwoVariables) {
+  const LayoutCase cases[] = {
+      {"C:\\Users\\user\\AppData\\Local", "C:\\Users\\user\\AppData\\Roaming",
+       "C:\\Users\\user\\AppData\\Local\\Tindlewick",
+       "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"C:\\Users\\user\\AppData\\Local\\", "C:\\Users\\user\\AppData\\Roaming\\\\",
+       "C:\\Users\\user\\AppData\\Local\\Tindlewick",
+       "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"C:/Users/user/AppData/Local", "C:/Users/user/AppData/Roaming/",
+       "C:\\Users\\user\\AppData\\Local\\Tindlewick",
+       "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"C:\\Users\\.\\user\\x\\..\\AppData\\Local", "C:\\Users\\user\\AppData\\Roaming\\.",
+       "C:\\Users\\user\\AppData\\Local\\Tindlewick",
+       "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"\\\\server\\profiles\\user\\Local", "//server/profiles/user/Roaming",
+       "\\\\server\\profiles\\user\\Local\\Tindlewick",
+       "\\\\server\\profiles\\user\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"Local", ".\\Roaming", "Local\\Tindlewick", "Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"D:\\Data Folder\\Jos\xC3\xA9", "D:\\R", "D:\\Data Folder\\Jos\xC3\xA9\\Tindlewick",
+       "D:\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {nullptr, "C:\\R", nullptr, nullptr},
+      {"C:\\L", nullptr, nullptr, nullptr},
+      {nullptr, nullptr, nullptr, nullptr},
+      {"", "C:\\R", nullptr, nullptr},
+      {"C:\\L", "", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    fake::reset();
+    if (c.local) fake::env["LOCALAPPDATA"] = c.local;
+    if (c.roaming) fake::env["APPDATA"] = c.roaming;
+    installer::InstallPaths p{"stale", "stale", "stale", "stale"};
+    const std::string err = installer::installPaths(p);
+    const std::string label = std::string(c.local ? c.local : "<unset>") + " | " + (c.roaming ? c.roaming : "<unset>");
+    if (c.folder == nullptr) {
+      EXPECT_EQ(err, "Windows app data folders are unavailable") << label;
+      EXPECT_EQ(p.folder + p.app + p.uninstaller + p.launcher, "") << label;
+    } else {
+      EXPECT_EQ(err, "") << label;
+      EXPECT_EQ(p.folder, c.folder) << label;
+      EXPECT_EQ(p.app, std::string(c.folder) + "\\Tindlewick.exe") << label;
+      EXPECT_EQ(p.uninstaller, std::string(c.folder) + "\\Uninstall.exe") << label;
+      EXPECT_EQ(p.launcher, std::string(c.launcherFolder) + "\\Tindlewick.cmd") << label;
+    }
+    EXPECT_TRUE(fake::calls.empty()) << label;  // computes text only: no file is looked at
+  }
+}
+
+// ---- launcher -----------------------------------------------------------------
+
+struct LauncherCase {
+  std::string app;
+  std::string script;
+};
+
+TEST(InstallerLauncher, ScriptBytes) {
+  const LauncherCase cases[] = {
+      {"C:\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe",
+       "@echo off\r\nstart \"\" \"C:\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe\"\r\n"},
+      {"C:\\Users\\John Smith\\R&D ^(x)!\\Tindlewick.exe",  // special only outside quotes
+       "@echo off\r\nstart \"\" \"C:\\Users\\John Smith\\R&D ^(x)!\\Tindlewick.exe\"\r\n"},
+      {"C:\\100%\\%USERNAME%\\T.exe", "@echo off\r\nstart \"\" \"C:\\100%%\\%%USERNAME%%\\T.exe\"\r\n"},
+      {"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe",  // é ú ñ: ú is not in the fake's table
+       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe\"\r\n"},
+      {"C:\\Users\\Jos\xC3\xA9 M\xC3\xBCller\\T.exe",  // é ü in the OEM page
+       "@echo off\r\nstart \"\" \"C:\\Users\\Jos\x82 M\x81ller\\T.exe\"\r\n"},
+      {"C:\\Users\\\xC3\xB1%\\T.exe", "@echo off\r\nstart \"\" \"C:\\Users\\\xA4%%\\T.exe\"\r\n"},
+      {"C:\\Users\\\xD0\x96\xD0\xB0%\\T.exe",  // Жа: not in the OEM page
+       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\\xD0\x96\xD0\xB0%%\\T.exe\"\r\n"},
+      {"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe",  // outside the BMP
+       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe\"\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(installer::launcherScript(c.app), c.script) << c.app;
+  // The exact bytes of the plain form: 21, the path, 3.
+  EXPECT_EQ(installer::launcherScript("X").size(), 21u + 1u + 3u);
+}
+
+TEST(InstallerLauncher, CreatesItsFolderThenTheFile) {
+  fake::reset();
+  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"), "");
+  EXPECT_EQ(fake::calls, (std::vector<std::string>{"makeDirs C:\\R\\Start Menu\\Programs mode=493",
+                                                   "writeFile C:\\R\\Start Menu\\Programs\\Tindlewick.cmd mode=420 bytes=34"}));
+  EXPECT_EQ(fake::fileBytes("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd"), "@echo off\r\nstart \"\" \"C:\\L\\T.exe\"\r\n");
+
+  fake::reset();
+  fake::putFile("C:\\R\\Start Menu", "a file in the way");
+  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"),
+            "mkdir C:\\R\\Start Menu\\Programs: The system cannot find the path specified.");
+  EXPECT_FALSE(anyCallStartsWith("writeFile"));  // the file is not attempted
+}
+
+// ---- a complete install ---------------------------------------------------------
+
+struct ProfileCase {
+  const char* name;          // the user folder's name, UTF-8
+  std::u16string name16;     // the same in UTF-16
+  const char* launcherPath;  // the app path as the launcher carries it
+  bool chcp;                 // the UTF-8 form of the launcher
+};
+
+class InstallerFullInstall : public ::testing::TestWithParam<ProfileCase> {};
+
+TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
+  const ProfileCase& pc = GetParam();
+  const std::string home = std::string("C:\\Users\\") + pc.name;
+  const std::u16string home16 = u"C:\\Users\\" + pc.name16;
+  const std::string folder = home + "\\AppData\\Local\\Tindlewick";
+  const std::string app = folder + "\\Tindlewick.exe";
+  const std::string uninstaller = folder + "\\Uninstall.exe";
+  const std::string programs = home + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+  const std::string launcher = programs + "\\Tindlewick.cmd";
+  const std::string expectedScript = std::string("@echo off\r\n") + (pc.chcp ? "chcp 65001 >nul\r\n" : "") +
+                                     "start \"\" \"" + pc.launcherPath + "\"\r\n";
+
+  fake::reset();
+  fake::env["LOCALAPPDATA"] = home + "\\AppData\\Local";
+  fake::env["APPDATA"] = home + "\\AppData\\Roaming";
+  fake::exe = kSetup;
+  fake::putFile(kSetup, kSetupBytes);
+  fake::answers = {win::IDYES};
+  std::vector<std::string> openWhenStarted;
+  std::size_t startedWhileSuccessBoxOpen = 99;
+  fake::whileBoxOpen = [&](const fake::Box& b) {
+    if (fake::utf8(b.text) == kInstallSuccess) {
+      startedWhileSuccessBoxOpen = fake::started.size();
+      for (const auto& [handle, key] : fake::regOpenKeys) openWhenStarted.push_back(key);
+    }
+  };
+
+  installer::runInstaller(u"\"C:\\Users\\user\\Downloads\\TindlewickSetup.exe\"");
+
+  const std::u16string folder16 = home16 + u"\\AppData\\Local\\Tindlewick";
+  const std::u16string uninstallCommand16 = u"\"" + folder16 + u"\\Uninstall.exe\" /uninstall";
+  auto bytesOf = [](const std::u16string& s) { return std::to_string(2 * (s.size() + 1)); };
+  const std::vector<std::string> expectedCalls = {
+      kInstallQuestionLine,
+      "makeDirs " + folder + " mode=493",
+      "writeFile " + app + " mode=493 bytes=" + std::to_string(kImage.size()),
+      "exePath",
+      "readFile " + kSetup,
+      "writeFile " + uninstaller + " mode=493 bytes=" + std::to_string(kSetupBytes.size()),
+      "makeDirs " + programs + " mode=493",
+      "writeFile " + launcher + " mode=420 bytes=" + std::to_string(expectedScript.size()),
+      "RegCreateKeyExW root=0xffffffff80000001 sub=" + kKeyPath + " access=0x20006",
+      "RegSetValueExW key=0x1000 name=DisplayName type=1 bytes=38",
+      "RegSetValueExW key=0x1000 name=DisplayVersion type=1 bytes=12",
+      "RegSetValueExW key=0x1000 name=Publisher type=1 bytes=54",
+      "RegSetValueExW key=0x1000 name=InstallLocation type=1 bytes=" + bytesOf(folder16),
+      "RegSetValueExW key=0x1000 name=UninstallString type=1 bytes=" + bytesOf(uninstallCommand16),
+      "RegSetValueExW key=0x1000 name=NoModify type=4 bytes=4",
+      "RegSetValueExW key=0x1000 name=NoRepair type=4 bytes=4",
+      "RegCloseKey 0x1000",
+      kInstallSuccessLine,
+      "startProcess " + app,
+  };
+  EXPECT_EQ(fake::calls, expectedCalls);
+
+  // Files: bytes and modes.
+  ASSERT_TRUE(fake::exists(folder));
+  EXPECT_TRUE(fake::files[folder].dir);
+  EXPECT_EQ(fake::files[folder].mode, 0755u);
+  EXPECT_EQ(fake::fileBytes(app), kImage);
+  EXPECT_EQ(fake::files[app].mode, 0755u);
+  EXPECT_EQ(fake::fileBytes(uninstaller), kSetupBytes);
+  EXPECT_EQ(fake::files[uninstaller].mode, 0755u);
+  EXPECT_EQ(fake::fileBytes(launcher), expectedScript);
+  EXPECT_EQ(fake::files[launcher].mode, 0644u);
+
+  // The key: exact arguments of the create, then the seven values in order.
+  ASSERT_EQ(fake::regCreates.size(), 1u);
+  const auto& create = fake::regCreates[0];
+  EXPECT_EQ(create.root, kHKCU);
+  EXPECT_EQ(fake::utf8(create.subKey), kKeyPath);
+  EXPECT_FALSE(create.subKeyNull);
+  EXPECT_EQ(create.reserved, 0u);
+  EXPECT_TRUE(create.classNull);
+  EXPECT_EQ(create.options, 0u);
+  EXPECT_EQ(create.access, 0x20006u);
+  EXPECT_TRUE(create.securityNull);
+  EXPECT_FALSE(create.resultPtrNull);
+  EXPECT_FALSE(create.dispositionPtrNull);
+
+  struct ValueWant {
+    std::u16string name;
+    std::uint32_t type;
+    std::string data;
+  };
+  const ValueWant values[] = {
+      {u"DisplayName", 1, regSz(u"Tindlewick Testnet")},
+      {u"DisplayVersion", 1, regSz(u"1.0.0")},
+      {u"Publisher", 1, regSz(u"Tindlewick Testnet Project")},
+      {u"InstallLocation", 1, regSz(folder16)},
+      {u"UninstallString", 1, regSz(uninstallCommand16)},
+      {u"NoModify", 4, kDword1},
+      {u"NoRepair", 4, kDword1},
+  };
+  ASSERT_EQ(fake::regSets.size(), 7u);
+  for (std::size_t i = 0; i < 7; ++i) {
+    const auto& set = fake::regSets[i];
+    EXPECT_EQ(set.key, 0x1000u) << i;
+    EXPECT_EQ(set.name, values[i].name) << i;
+    EXPECT_FALSE(set.nameNull) << i;
+    EXPECT_EQ(set.reserved, 0u) << i;
+    EXPECT_EQ(set.type, values[i].type) << i;
+    EXPECT_EQ(set.data, values[i].data) << i;
+    EXPECT_EQ(set.byteCount, values[i].data.size()) << i;
+  }
+  const auto& stored = fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))];
+  EXPECT_EQ(stored.size(), 7u);
+  EXPECT_EQ(fake::regCloses, std::vector<win::Handle>{0x1000});
+  EXPECT_TRUE(fake::regOpenKeys.empty());
+
+  // The start comes only after the success box, by then the key is closed.
+  EXPECT_EQ(startedWhileSuccessBoxOpen, 0u);
+  EXPECT_TRUE(openWhenStarted.empty());
+  EXPECT_EQ(fake::started, std::vector<std::string>{app});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, InstallerFullInstall,
+    ::testing::Values(
+        ProfileCase{"user", u"user", "C:\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe", false},
+        ProfileCase{"John Smith", u"John Smith",
+                    "C:\\Users\\John Smith\\AppData\\Local\\Tindlewick\\Tindlewick.exe", false},
+        ProfileCase{"50%off", u"50%off", "C:\\Users\\50%%off\\AppData\\Local\\Tindlewick\\Tindlewick.exe", false},
+        ProfileCase{"Jos\xC3\xA9", u"Jos\u00E9", "C:\\Users\\Jos\x82\\AppData\\Local\\Tindlewick\\Tindlewick.exe",
+                    false},
+        ProfileCase{"\xD0\x96%", u"\u0416%", "C:\\Users\\\xD0\x96%%\\AppData\\Local\\Tindlewick\\Tindlewick.exe",
+                    true},
+        ProfileCase{"\xF0\x9D\x92\xB3", u"\U0001D4B3",
+                    "C:\\Users\\\xF0\x9D\x92\xB3\\AppData\\Local\\Tindlewick\\Tindlewick.exe", true}));
+
+TEST(InstallerInstall, ReinstallRewritesFilesKeepsStateAndForeignValues) {
+  usualEnvironment();
+  fake::putFile(kApp, "old app");
+  fake::putFile(kUninstaller, "old uninstaller");
+  fake::putFile(kFolder + "\\state.json", "{\"identity\": \"tdtest_local_0\"}");
+  fake::putFile(kLauncher, "old launcher");
+  auto& key = fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))];
+  key[u"DisplayVersion"] = {1, regSz(u"0.9")};
+  key[u"Comments"] = {1, regSz(u"added by someone else")};
+  fake::answers = {win::IDYES};
+
+  installer::runInstaller(u"TindlewickSetup.exe");
+
+  EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine,
+                                                           "startProcess " + kApp}));
+  EXPECT_EQ(fake::fileBytes(kApp), kImage);
+  EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
+  EXPECT_EQ(fake::fileBytes(kLauncher), "@echo off\r\nstart \"\" \"" + kApp + "\"\r\n");
+  EXPECT_EQ(fake::fileBytes(kFolder + "\\state.json"), "{\"identity\": \"tdtest_local_0\"}");
+  EXPECT_EQ(key.size(), 8u);
+  EXPECT_EQ(key[u"DisplayVersion"].data, regSz(u"1.0.0"));
+  EXPECT_EQ(key[u"Comments"].data, regSz(u"added by someone else"));
+}
+
+// ---- install failures ------------------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  std::function<void()> arrange;
+  std::string error;         // the text after "Tindlewick could not be installed.\n\n"
+  bool folderExists;
+  std::string appBytes;      // "" when the file must not exist
+  std::string uninstallerBytes;
+};
+
+TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
+  const std::string partialImage = kImage.substr(0, 5);
+  const FailureCase cases[] = {
+      {"layout: LOCALAPPDATA unset", [] { fake::env.erase("LOCALAPPDATA"); },
+       "Windows app data folders are unavailable", false, "", ""},
+      {"layout: APPDATA empty", [] { fake::env["APPDATA"] = ""; }, "Windows app data folders are unavailable",
+       false, "", ""},
+      {"folder: a file in the way", [] { fake::putFile(kFolder, "x"); },
+       "mkdir " + kFolder + ": The system cannot find the path specified.", false, "", ""},
+      {"folder: access denied", [] { fake::fail("mkdir", kFolder, 5); }, "mkdir " + kFolder + ": Access is denied.",
+       false, "", ""},
+      {"app: simulator running", [] {
+         fake::putFile(kApp, "running");
+         fake::files[kApp].inUse = true;
+       },
+       "open " + kApp + ": The process cannot access the file because it is being used by another process.", true,
+       "running", ""},
+      {"app: disk full mid-write", [] { fake::fail("write", kApp, 112, 5); },
+       "write " + kApp + ": There is not enough space on the disk.", true, partialImage, ""},
+      {"app: close fails", [] { fake::fail("close", kApp, 39); }, "close " + kApp + ": The disk is full.", true,
+       kImage, ""},
+      {"uninstaller: running file unknown", [] { fake::exe = ""; },
+       "GetModuleFileName : The system cannot find the file specified.", true, kImage, ""},
+      {"uninstaller: running file unreadable", [] { fake::fail("read", kSetup, 5); },
+       "read " + kSetup + ": Access is denied.", true, kImage, ""},
+      {"uninstaller: running file gone", [] { fake::files.erase(kSetup); },
+       "open " + kSetup + ": The system cannot find the file specified.", true, kImage, ""},
+      {"uninstaller: write cut short", [] { fake::fail("write", kUninstaller, 112, 4); },
+       "write " + kUninstaller + ": There is not enough space on the disk.", true, kImage,
+       kSetupBytes.substr(0, 4)},
+      {"uninstaller: it is the running program", [] {
+         fake::putFile(kUninstaller, kSetupBytes);
+         fake::files[kUninstaller].inUse = true;
+         fake::exe = kUninstaller;
+       },
+       "open " + kUninstaller + ": The process cannot access the file because it is being used by another process.",
+       true, kImage, kSetupBytes},
+  };
+  for (const auto& c : cases) {
+    usualEnvironment();
+    c.arrange();
+    fake::answers = {win::IDYES};
+    installer::runInstaller(u"TindlewickSetup.exe");
+
+    EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, failureLine(c.error)})) << c.name;
+    EXPECT_EQ(fake::exists(kFolder) && fake::files[kFolder].dir, c.folderExists) << c.name;
+    EXPECT_EQ(fake::exists(kApp), !c.appBytes.empty()) << c.name;
+    EXPECT_EQ(fake::fileBytes(kApp), c.appBytes) << c.name;
+    EXPECT_EQ(fake::exists(kUninstaller), !c.uninstallerBytes.empty()) << c.name;
+    EXPECT_EQ(fake::fileBytes(kUninstaller), c.uninstallerBytes) << c.name;
+    EXPECT_FALSE(fake::exists(kLauncher)) << c.name;
+    EXPECT_FALSE(anyCallStartsWith("RegCreateKeyExW")) << c.name;
+    EXPECT_TRUE(fake::started.empty()) << c.name;
+  }
+}
+
+struct IgnoredCase {
+  const char* name;
+  std::function<void()> arrange;
+  bool launcherWritten;
+  std::size_t valuesStored;   // of the seven
+  std::size_t setsCalled;
+  bool closed;
+};
+
+TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
+  const IgnoredCase cases[] = {
+      {"launcher folder blocked by a file",
+       [] { fake::putFile(kRoaming + "\\Microsoft\\Windows\\Start Menu", "x"); }, false, 7, 7, true},
+      {"launcher file denied", [] { fake::fail("open", kLauncher, 5); }, false, 7, 7, true},
+      {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, true, 7, 7, true},
+      {"key cannot be created", [] { fake::regCreateResult = 5; }, true, 0, 0, false},
+      {"key created with a null handle", [] { fake::regCreateNullHandle = true; }, true, 0, 0, false},
+      {"one value refused", [] { fake::regSetFailures[u"InstallLocation"] = 5; }, true, 6, 7, true},
+      {"every value refused", [] {
+         for (const char16_t* n : {u"DisplayName", u"DisplayVersion", u"Publisher", u"InstallLocation",
+                                   u"UninstallString", u"NoModify", u"NoRepair"})
+           fake::regSetFailures[n] = 5;
+       },
+       true, 0, 7, true},
+      {"close fails", [] { fake::regCloseResult = 5; }, true, 7, 7, true},
+  };
+  for (const auto& c : cases) {
+    usualEnvironment();
+    c.arrange();
+    fake::answers = {win::IDYES};
+    installer::runInstaller(u"TindlewickSetup.exe");
+
+    EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine,
+                                                             "startProcess " + kApp}))
+        << c.name;
+    EXPECT_EQ(fake::fileBytes(kApp), kImage) << c.name;
+    EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes) << c.name;
+    EXPECT_EQ(fake::exists(kLauncher), c.launcherWritten) << c.name;
+    EXPECT_EQ(fake::regSets.size(), c.setsCalled) << c.name;
+    const auto key = fake::regKeys.find(fake::regKeyName(kHKCU, fake::utf16(kKeyPath)));
+    EXPECT_EQ(key == fake::regKeys.end() ? 0u : key->second.size(), c.valuesStored) << c.name;
+    EXPECT_EQ(fake::regCloses, c.closed ? std::vector<win::Handle>{0x1000} : std::vector<win::Handle>{})
+        << c.name;
+    EXPECT_TRUE(fake::regOpenKeys.empty()) << c.name;
+  }
+}
+
+TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
+  usualEnvironment();
+  fake::fail("fork/exec", kApp, 2);
+  fake::answers = {win::IDYES};
+  installer::runInstaller(u"TindlewickSetup.exe");
+
+  EXPECT_EQ(boxCallsAndStarts(),
+            (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine, "startProcess " + kApp,
+                                      failureLine("fork/exec " + kApp + ": The system cannot find the file specified.")}));
+  EXPECT_EQ(fake::fileBytes(kApp), kImage);
+  EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
+  EXPECT_TRUE(fake::exists(kLauncher));
+  EXPECT_EQ(fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))].size(), 7u);
+  EXPECT_TRUE(fake::started.empty());
+}
+
+TEST(InstallerInstall, SystemMessageFallsBackToTheErrorNumber) {
+  usualEnvironment();
+  fake::systemMessages.clear();
+  fake::fail("open", kApp, 1234);
+  fake::answers = {win::IDYES};
+  installer::runInstaller(u"TindlewickSetup.exe");
+  EXPECT_EQ(fake::boxes.size(), 2u);
+  EXPECT_EQ(fake::callsStartingWith("MessageBoxW").back(), failureLine("open " + kApp + ": winapi error #1234"));
+}
+
+// ---- uninstall ----------------------------------------------------------------
+
+void putCompleteInstall() {
+  fake::putFile(kApp, kImage);
+  fake::putFile(kUninstaller, kSetupBytes);
+  fake::putFile(kFolder + "\\state.json", "{}");
+  fake::putFile(kFolder + "\\state.json.tmp", "{");
+  fake::putFile(kFolder + "\\notes.txt", "the user's own file");
+  fake::putFile(kLauncher, "launcher");
+  auto& key = fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))];
+  key[u"DisplayName"] = {1, regSz(u"Tindlewick Testnet")};
+  fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath + "\\Sub"))];
+}
+
+const std::vector<std::string> kUninstallCalls = {
+    kUninstallQuestionLine,
+    "deleteFile " + kApp,
+    "deleteFile " + kFolder + "\\state.json",
+    "deleteFile " + kFolder + "\\state.json.tmp",
+    "deleteFile " + kLauncher,
+    "RegDeleteTreeW root=0xffffffff80000001 sub=" + kKeyPath,
+    "MoveFileExW " + kUninstaller + " -> NULL flags=0x4",
+    "MoveFileExW " + kFolder + " -> NULL flags=0x4",
+    kUninstallDoneLine,
+};
+
+TEST(InstallerUninstall, YesRemovesEverythingInOrder) {
+  usualEnvironment();
+  putCompleteInstall();
+  fake::exe = kUninstaller;
+  fake::files[kUninstaller].inUse = true;
+  fake::answers = {win::IDYES};
+  installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
+
+  EXPECT_EQ(fake::calls, kUninstallCalls);
+  for (const auto& gone : {kApp, kFolder + "\\state.json", kFolder + "\\state.json.tmp", kLauncher})
+    EXPECT_FALSE(fake::exists(gone)) << gone;
+  for (const auto& kept : {kUninstaller, kFolder, kFolder + "\\notes.txt", kPrograms, kSetup})
+    EXPECT_TRUE(fake::exists(kept)) << kept;
+  EXPECT_TRUE(fake::regKeys.empty());
+  EXPECT_EQ(fake::restartMarks, (std::vector<std::string>{kUninstaller, kFolder}));
+}
+
+TEST(InstallerUninstall, EveryFailureIsIgnoredAndTheDoneBoxShown) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"nothing installed", [] {}},
+      {"everything refuses", [] {
+         putCompleteInstall();
+         fake::files[kApp].inUse = true;                      // the simulator runs
+         fake::files[kFolder + "\\state.json"].readOnly = true;  // cleared before the delete
+         fake::fail("delete", kLauncher, 5);
+         fake::regDeleteTreeResult = 5;
+       }},
+      {"done box cannot be shown", [] { fake::answers.push_back(0); }},
+  };
+  for (const auto& c : cases) {
+    usualEnvironment();
+    fake::answers = {win::IDYES};
+    c.arrange();
+    installer::runInstaller(u"TindlewickSetup.exe --uninstall");
+    EXPECT_EQ(fake::calls, kUninstallCalls) << c.name;
+    EXPECT_EQ(fake::restartMarks, (std::vector<std::string>{kUninstaller, kFolder})) << c.name;
+  }
+  // What refused stayed; what could go went.
+  usualEnvironment();
+  fake::answers = {win::IDYES};
+  cases[1].arrange();
+  installer::runInstaller(u"x /uninstall");
+  EXPECT_TRUE(fake::exists(kApp));
+  EXPECT_FALSE(fake::exists(kFolder + "\\state.json"));
+  EXPECT_TRUE(fake::exists(kLauncher));
+  EXPECT_FALSE(fake::regKeys.empty());
+}
+
+TEST(InstallerUninstall, RefusalChangesNothing) {
+  for (const std::int32_t answer : {win::IDNO, 0}) {
+    usualEnvironment();
+    putCompleteInstall();
+    const std::vector<std::string> before = paths();
+    fake::answers = {answer};
+    installer::runInstaller(u"TindlewickSetup.exe /uninstall");
+    EXPECT_EQ(fake::calls, std::vector<std::string>{kUninstallQuestionLine}) << answer;
+    EXPECT_EQ(paths(), before) << answer;
+    EXPECT_EQ(fake::regKeys.size(), 2u) << answer;
+    EXPECT_TRUE(fake::restartMarks.empty()) << answer;
+  }
+}
+
+TEST(InstallerUninstall, UnavailableLayoutEndsSilently) {
+  for (const char* variable : {"LOCALAPPDATA", "APPDATA"}) {
+    for (const bool empty : {false, true}) {
+      usualEnvironment();
+      putCompleteInstall();
+      if (empty)
+        fake::env[variable] = "";
+      else
+        fake::env.erase(variable);
+      installer::runInstaller(u"TindlewickSetup.exe /uninstall");
+      EXPECT_TRUE(fake::calls.empty()) << variable << empty;
+      EXPECT_TRUE(fake::boxes.empty()) << variable << empty;
+    }
+  }
+}
+
+}  // namespace
