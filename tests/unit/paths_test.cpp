@@ -23,7 +23,7 @@ TEST(Paths, JoinCleansLexically) {
       {".", "Tindlewick"},
       {"..\\up", "..\\up\\Tindlewick"},
       {"a\\..\\..\\b", "..\\b\\Tindlewick"},
-      {"C:", "C:Tindlewick"},
+      {"C:", "C:\\Tindlewick"},
       {"\\rooted", "\\rooted\\Tindlewick"},
   };
   for (const auto& c : cases) {
