@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <string>
 
 #include "platform/bound_procs.h"
 #include "platform/platform.h"
@@ -28,9 +28,9 @@ std::string systemMessage(std::uint32_t code) {
                                  nullptr);
   }
   if (n == 0 || n > MESSAGE_UNITS) {
-    char fallback[40];
-    std::snprintf(fallback, sizeof fallback, "winapi error #%lu", static_cast<unsigned long>(code));
-    return fallback;
+    // std::to_string, not snprintf: the latter links the C runtime's whole
+    // printf engine (some 20 KB) into the installer for this one line.
+    return "winapi error #" + std::to_string(code);
   }
   while (n > 0 && (buffer[n - 1] == u'\r' || buffer[n - 1] == u'\n')) --n;
   return text::toUtf8(std::u16string_view(buffer, n));
