@@ -1,0 +1,153 @@
+# Shared by scripts/run and scripts/e2e: one throw-away Wine session.
+#
+#   . scripts/lib/wine-session.sh
+#   wine_session_start [--own-display | --user-display]
+#   wine ...                      # runs in the session's prefix and display
+#   (cleanup runs on exit)
+#
+# wine_session_start sets and exports WINEPREFIX (a fresh mktemp -d folder),
+# WINEDEBUG=-all and, with --own-display (the default), DISPLAY for an Xvfb
+# it starts on a free display number. On exit it stops the prefix's
+# wineserver, the Xvfb it started (by pid, nothing else) and removes the
+# prefix. A fresh prefix boots in about 8 s, so callers make one per run.
+#
+# After it returns: WS_PREFIX (the prefix), WS_XVFB_PID (empty when the
+# user's display is used), WS_OWN_DISPLAY (1 or 0).
+
+WS_PREFIX=""
+WS_XVFB_PID=""
+WS_OWN_DISPLAY=0
+WS_SCREEN_SIZE="${WS_SCREEN_SIZE:-1280x1024x24}"
+
+ws_log() { printf '%s\n' "wine-session: $*" >&2; }
+
+ws_cleanup() {
+  if [ -n "$WS_PREFIX" ] && [ -d "$WS_PREFIX" ]; then
+    # Ends every Wine process of this prefix, and only of this prefix.
+    WINEPREFIX="$WS_PREFIX" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$WS_PREFIX" wineserver -w >/dev/null 2>&1 || true
+    rm -rf -- "$WS_PREFIX"
+  fi
+  WS_PREFIX=""
+  if [ -n "$WS_XVFB_PID" ]; then
+    kill "$WS_XVFB_PID" 2>/dev/null || true
+    wait "$WS_XVFB_PID" 2>/dev/null || true
+  fi
+  WS_XVFB_PID=""
+}
+
+ws_on_exit() {
+  local rc=$?
+  ws_cleanup
+  exit "$rc"
+}
+
+# Starts Xvfb on a display number that it picks itself (-displayfd), so two
+# sessions on one machine never collide.
+ws_start_xvfb() {
+  local fdfile
+  fdfile=$(mktemp /tmp/tw-xvfb.XXXXXX)
+  Xvfb -displayfd 3 -screen 0 "$WS_SCREEN_SIZE" -nolisten tcp -noreset \
+    3>"$fdfile" >/dev/null 2>&1 &
+  WS_XVFB_PID=$!
+  local n=""
+  for _ in $(seq 1 100); do
+    n=$(tr -dc '0-9' <"$fdfile")
+    [ -n "$n" ] && break
+    if ! kill -0 "$WS_XVFB_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  rm -f -- "$fdfile"
+  if [ -z "$n" ]; then
+    ws_log "Xvfb did not start"
+    return 1
+  fi
+  export DISPLAY=":$n"
+  WS_OWN_DISPLAY=1
+}
+
+wine_session_start() {
+  local mode="${1:---own-display}"
+  for tool in wine wineserver; do
+    command -v "$tool" >/dev/null || { ws_log "$tool not found (install the wine package)"; return 1; }
+  done
+  trap ws_on_exit EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+
+  if [ "$mode" = "--user-display" ]; then
+    [ -n "${DISPLAY:-}" ] || { ws_log "DISPLAY is not set"; return 1; }
+    WS_OWN_DISPLAY=0
+  else
+    command -v Xvfb >/dev/null || { ws_log "Xvfb not found (install the xvfb package)"; return 1; }
+    ws_start_xvfb || return 1
+  fi
+
+  WS_PREFIX=$(mktemp -d /tmp/tw-wineprefix.XXXXXX)
+  export WINEPREFIX="$WS_PREFIX"
+  export WINEARCH=win64
+  export WINEDEBUG=-all
+  unset WINELOADERNOEXEC WINEDLLOVERRIDES
+
+  # No Mono or Gecko: they would ask to be downloaded, and nothing here needs them.
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || {
+    ws_log "wineboot failed"; return 1; }
+
+  if [ "$WS_OWN_DISPLAY" = 1 ]; then
+    # Without a window manager Wine waits about 2 s whenever a window is
+    # hidden (every answered message box) unless its windows are unmanaged.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || {
+      ws_log "could not set Managed=N"; return 1; }
+  fi
+}
+
+# Unix path -> the same path on Wine's Z: drive.
+ws_winpath() {
+  local p
+  p=$(realpath -m -- "$1")
+  printf 'Z:%s' "${p//\//\\}"
+}
+
+# Runs a driver program (tw_e2e.exe) under the session and relays its output.
+#   ws_run_driver <screens folder> <time limit, s> <driver.exe> [args...]
+# The driver is given --screens <marker folder>; each "SCREENSHOT <name> x y
+# w h" line it prints is answered by taking the X server's picture of that
+# screen rectangle into <screens folder>/<name>.png and creating the marker
+# the driver waits for. Other lines are printed as they come. Afterwards:
+# WS_PASSED and WS_FAILED (counts of "ok - " and "FAIL - " lines), WS_DRIVER_RC
+# (the driver's exit code; 124 when it ran out of time) and WS_SHOTS (the
+# pictures taken, one path a line).
+ws_run_driver() {
+  local screens=$1 limit=$2 driver=$3
+  shift 3
+  local markers rcfile
+  markers=$(mktemp -d /tmp/tw-screens.XXXXXX)
+  rcfile="$markers/driver.rc"
+  mkdir -p "$screens"
+  WS_PASSED=0 WS_FAILED=0 WS_DRIVER_RC=0 WS_SHOTS=""
+  local line name x y w h
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    case $line in
+      "SCREENSHOT "*)
+        read -r _ name x y w h <<<"$line"
+        [ "$x" -lt 0 ] && { w=$((w + x)); x=0; }
+        [ "$y" -lt 0 ] && { h=$((h + y)); y=0; }
+        if import -window root -crop "${w}x${h}+${x}+${y}" +repage "png:$screens/$name.png" 2>/dev/null; then
+          WS_SHOTS+="$screens/$name.png"$'\n'
+        else
+          printf '%s\n' "# screenshot $name could not be taken"
+        fi
+        : >"$markers/$name.done"
+        ;;
+      "ok - "*) WS_PASSED=$((WS_PASSED + 1)); printf '%s\n' "$line" ;;
+      "FAIL - "*) WS_FAILED=$((WS_FAILED + 1)); printf '%s\n' "$line" ;;
+      *) printf '%s\n' "$line" ;;
+    esac
+  done < <(
+    timeout --kill-after=10 "$limit" wine "$driver" --screens "$(ws_winpath "$markers")" "$@" 2>&1
+    echo $? >"$rcfile"
+  )
+  WS_DRIVER_RC=$(cat "$rcfile" 2>/dev/null || echo 1)
+  rm -rf -- "$markers"
+}

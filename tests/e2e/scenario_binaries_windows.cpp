@@ -1,0 +1,201 @@
+// The shipped files themselves: PE headers, imports, resources, and that no
+// DLL is ever taken from the folder the executable was started from.
+#include "tests/e2e/scenarios_windows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+
+namespace e2e {
+
+namespace {
+
+struct PeInfo {
+  std::string error;   // empty when the headers could be read
+  unsigned machine = 0, magic = 0, subsystem = 0;
+  std::vector<std::string> sections;
+  std::vector<std::string> imports;
+  unsigned resourceSize = 0, delayImportSize = 0;
+};
+
+template <typename T>
+bool at(const std::string& b, size_t off, T& v) {
+  if (off + sizeof(T) > b.size()) return false;
+  std::memcpy(&v, b.data() + off, sizeof(T));
+  return true;
+}
+
+PeInfo readPe(const std::string& b) {
+  PeInfo pe;
+  uint32_t lfanew = 0, sig = 0;
+  if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z' || !at(b, 0x3C, lfanew) || !at(b, lfanew, sig) || sig != 0x4550) {
+    pe.error = "not a PE file";
+    return pe;
+  }
+  size_t coff = lfanew + 4;
+  uint16_t machine = 0, nsec = 0, optSize = 0, magic = 0, subsystem = 0;
+  at(b, coff, machine);
+  at(b, coff + 2, nsec);
+  at(b, coff + 16, optSize);
+  size_t opt = coff + 20;
+  at(b, opt, magic);
+  pe.machine = machine;
+  pe.magic = magic;
+  if (magic != 0x20B) {
+    pe.error = "not PE32+";
+    return pe;
+  }
+  at(b, opt + 68, subsystem);
+  pe.subsystem = subsystem;
+  uint32_t ndirs = 0;
+  at(b, opt + 108, ndirs);
+  auto dir = [&](unsigned i, uint32_t& rva, uint32_t& size) {
+    rva = size = 0;
+    if (i >= ndirs) return;
+    at(b, opt + 112 + 8 * i, rva);
+    at(b, opt + 112 + 8 * i + 4, size);
+  };
+  struct Sec { uint32_t va, vsize, raw, rawSize; };
+  std::vector<Sec> secs;
+  size_t sh = opt + optSize;
+  for (unsigned i = 0; i < nsec; ++i) {
+    size_t s = sh + 40 * i;
+    if (s + 40 > b.size()) break;
+    std::string name(b.data() + s, 8);
+    name = name.substr(0, name.find('\0'));
+    pe.sections.push_back(name);
+    Sec x{};
+    at(b, s + 8, x.vsize);
+    at(b, s + 12, x.va);
+    at(b, s + 16, x.rawSize);
+    at(b, s + 20, x.raw);
+    secs.push_back(x);
+  }
+  auto offsetOf = [&](uint32_t rva) -> size_t {
+    for (const auto& s : secs)
+      if (rva >= s.va && rva < s.va + std::max(s.vsize, s.rawSize)) return s.raw + (rva - s.va);
+    return std::string::npos;
+  };
+  uint32_t rva = 0, size = 0;
+  dir(2, rva, pe.resourceSize);
+  dir(13, rva, pe.delayImportSize);
+  dir(1, rva, size);
+  size_t imp = rva ? offsetOf(rva) : std::string::npos;
+  for (size_t d = imp; imp != std::string::npos; d += 20) {
+    uint32_t nameRva = 0, thunk = 0;
+    if (!at(b, d + 12, nameRva) || !at(b, d + 16, thunk)) break;
+    if (nameRva == 0 && thunk == 0) break;
+    size_t no = offsetOf(nameRva);
+    if (no == std::string::npos || no >= b.size()) break;
+    pe.imports.push_back(std::string(b.c_str() + no));
+  }
+  return pe;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& x : v) s += (s.empty() ? "" : ", ") + x;
+  return s.empty() ? "(none)" : s;
+}
+
+void checkExecutable(const std::wstring& path, const std::string& name) {
+  std::string bytes;
+  if (!check(readBytes(path, bytes), name + ": built", "cannot read " + utf8(path))) return;
+  PeInfo pe = readPe(bytes);
+  if (!check(pe.error.empty(), name + ": PE headers", pe.error)) return;
+  check(pe.machine == 0x8664, name + ": 64-bit x64 executable", "machine " + std::to_string(pe.machine));
+  checkEq(pe.subsystem, 2, name + ": GUI subsystem");
+  bool rsrc = std::find(pe.sections.begin(), pe.sections.end(), ".rsrc") != pe.sections.end();
+  check(!rsrc && pe.resourceSize == 0, name + ": no resource section",
+        "sections " + joined(pe.sections) + ", resource directory size " + std::to_string(pe.resourceSize));
+  bool manifest = bytes.find("urn:schemas-microsoft-com:asm.v1") != std::string::npos ||
+                  fileExists(path + L".manifest");
+  check(!manifest, name + ": no manifest", "a manifest is embedded or lies beside the file");
+  std::vector<std::string> lowered;
+  for (const auto& i : pe.imports) lowered.push_back(lower(i));
+  std::sort(lowered.begin(), lowered.end());
+  check(lowered == std::vector<std::string>{"kernel32.dll", "msvcrt.dll"} && pe.delayImportSize == 0,
+        name + ": imports only KERNEL32.dll and msvcrt.dll",
+        "imports " + joined(pe.imports) + (pe.delayImportSize ? ", plus delay-loaded imports" : ""));
+}
+
+// Names a planted DLL could take. Windows itself loads the KnownDLLs
+// (kernel32, msvcrt, user32, gdi32, advapi32, ...) only from the system
+// folder; the rest are what an installer in a Downloads folder is attacked with.
+const wchar_t* const kPlantNames[] = {
+    L"user32.dll",  L"gdi32.dll",   L"advapi32.dll", L"bcrypt.dll",  L"bcryptprimitives.dll",
+    L"version.dll", L"uxtheme.dll", L"dwmapi.dll",   L"imm32.dll",   L"comctl32.dll",
+    L"cryptbase.dll", L"winmm.dll", L"userenv.dll",  L"profapi.dll", L"shell32.dll",
+};
+
+std::wstring marker(const std::wstring& folder, const std::wstring& dll) {
+  return joinPath(folder, dll) + L".loaded";
+}
+
+std::vector<std::wstring> markersPresent(const std::wstring& folder, const std::vector<std::wstring>& names) {
+  std::vector<std::wstring> found;
+  for (const auto& n : names)
+    if (fileExists(marker(folder, n))) found.push_back(n);
+  return found;
+}
+
+void plantedDlls() {
+  Profile p = makeProfile(L"planted");
+  std::wstring folder = p.downloads;
+  std::wstring probe = joinPath(folder, L"tw_probe_load.exe");
+  std::wstring app = joinPath(folder, L"Tindlewick.exe");
+  bool ready = copyFile(ctx.probeExe, probe) && copyFile(ctx.appExe, app) && fileExists(p.setup);
+  for (const wchar_t* n : kPlantNames) ready = ready && copyFile(ctx.plantDll, joinPath(folder, n));
+  if (!check(ready, "planted DLLs: folder prepared", "could not copy the product, the probe or tw_plant.dll"))
+    return;
+
+  // The control: which of these names does a program that loads by bare name
+  // pick up from its own folder here? Only those prove anything below.
+  std::vector<std::wstring> plantable, ignored;
+  for (const wchar_t* n : kPlantNames) {
+    Proc pr;
+    DWORD code = 0;
+    if (start(probe, n, p.env, pr)) waitExit(pr, kWaitMs, code);
+    (fileExists(marker(folder, n)) ? plantable : ignored).push_back(n);
+    DeleteFileW(marker(folder, n).c_str());
+  }
+  if (!check(!plantable.empty(), "planted DLLs: the control loads a planted DLL by bare name",
+             "no planted name was ever loaded from the program's folder, so the test proves nothing"))
+    return;
+  if (!ignored.empty())
+    note("planted DLLs: Wine never loads these names from a program's own folder, so they prove nothing here: " +
+         listText(ignored));
+
+  // The installer, through a whole install, and the simulator, through start-up and close.
+  installFully(p, "planted DLLs: installer beside planted DLLs");
+  Proc sim;
+  HWND w = nullptr;
+  DWORD code = 0;
+  if (check(startSim(app, p.env, sim, w), "planted DLLs: simulator beside planted DLLs opens its window")) {
+    press(w, 1011);   // new identity: the random source is loaded on demand
+    closeSim(w, sim, code);
+  }
+  std::vector<std::wstring> loaded = markersPresent(folder, plantable);
+  check(loaded.empty(), "planted DLLs: nothing loaded from the executable's folder (" +
+                             std::to_string(plantable.size()) + " names tried)",
+        "loaded: " + listText(loaded));
+}
+
+}  // namespace
+
+void scenarioBinaries() {
+  checkExecutable(ctx.appExe, "Tindlewick.exe");
+  checkExecutable(ctx.setupExe, "TindlewickSetup.exe");
+  std::string app, setup;
+  if (readBytes(ctx.appExe, app) && readBytes(ctx.setupExe, setup) && !app.empty())
+    check(setup.find(app) != std::string::npos, "the installer carries the simulator's exact bytes",
+          "Tindlewick.exe's bytes were not found inside TindlewickSetup.exe");
+  plantedDlls();
+}
+
+}  // namespace e2e

@@ -1,0 +1,283 @@
+// The installer: its question, the install it makes, reinstalls and failed
+// installs, and how it reads its arguments.
+#include "tests/e2e/scenarios_windows.h"
+
+namespace e2e {
+
+namespace {
+
+std::string regSz(const std::wstring& s) {
+  std::string b((const char*)s.c_str(), (s.size() + 1) * sizeof(wchar_t));
+  return b;
+}
+
+std::string regDword(DWORD v) { return std::string((const char*)&v, 4); }
+
+std::string regText(const RegValue& v) {
+  if (!v.found) return "(missing)";
+  std::string s = "type " + std::to_string(v.type) + ", " + std::to_string(v.data.size()) + " bytes";
+  if (v.type == REG_SZ && v.data.size() % 2 == 0)
+    s += ", \"" + visible(std::wstring((const wchar_t*)v.data.data(), v.data.size() / 2)) + "\"";
+  return s;
+}
+
+void checkBox(const Box& b, const std::wstring& text, const std::wstring& caption, const std::string& buttonsWanted,
+              const std::string& what) {
+  checkEq(b.text, text, what + ": text");
+  checkEq(b.caption, caption, what + ": caption");
+  checkEq(buttons(b), buttonsWanted, what + ": buttons");
+  check(b.owner == nullptr, what + ": no owner window", "owned by another window");
+}
+
+void checkRegistration(const Profile& p, const std::string& what) {
+  struct Want {
+    const wchar_t* name;
+    DWORD type;
+    std::string data;
+  };
+  const Want wants[] = {
+      {L"DisplayName", REG_SZ, regSz(L"Tindlewick Testnet")},
+      {L"DisplayVersion", REG_SZ, regSz(L"1.0.0")},
+      {L"Publisher", REG_SZ, regSz(L"Tindlewick Testnet Project")},
+      {L"InstallLocation", REG_SZ, regSz(p.installDir)},
+      {L"UninstallString", REG_SZ, regSz(L"\"" + p.uninstaller + L"\" /uninstall")},
+      {L"NoModify", REG_DWORD, regDword(1)},
+      {L"NoRepair", REG_DWORD, regDword(1)},
+  };
+  for (const auto& w : wants) {
+    RegValue v = readRegValue(HKEY_CURRENT_USER, kUninstallKey, w.name);
+    RegValue want{true, w.type, w.data};
+    check(v.found && v.type == w.type && v.data == w.data, what + ": " + utf8(w.name),
+          "got " + regText(v) + ", want " + regText(want));
+  }
+}
+
+std::string launcherBytes(const std::wstring& appFile) {
+  return "@echo off\r\nstart \"\" \"" + utf8(appFile) + "\"\r\n";
+}
+
+// Runs the installer and answers its question with Yes; returns the next box.
+bool installUntilSecondBox(const Profile& p, const Env& env, Proc& setup, Box& second) {
+  Box q;
+  if (!start(p.setup, L"", env, setup) || !waitBox(setup.pid, q)) return false;
+  if (!answer(q, IDYES)) return false;
+  return waitBox(setup.pid, second);
+}
+
+}  // namespace
+
+void scenarioInstall() {
+  Profile p = makeProfile(L"install", L"App Data");   // a space in every path
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  std::string setupBytes;
+  readBytes(p.setup, setupBytes);
+
+  // Answer No: nothing changes.
+  Proc setup;
+  Box b;
+  DWORD code = 0;
+  if (check(start(p.setup, L"", p.env, setup), "the installer starts") &&
+      check(waitBox(setup.pid, b), "the install question appears")) {
+    checkBox(b, kInstallQuestion, kSetupCaption, "Yes/No", "install question");
+    screenshot("install-question", b.hwnd);
+    answer(b, IDNO);
+    check(waitExit(setup, kWaitMs, code) && code == 0, "No: the installer exits with 0",
+          "exit code " + std::to_string(code));
+    check(!anyBox(0), "No: no further box");
+  }
+  auto localLeft = listTree(p.local), roamingLeft = listTree(p.roaming);
+  check(localLeft.empty() && roamingLeft.empty() && !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+        "No: no file, folder, launcher or registry key is created",
+        "Local: " + listText(localLeft) + "; Roaming: " + listText(roamingLeft) +
+            (regKeyExists(HKEY_CURRENT_USER, kUninstallKey) ? "; the uninstall key exists" : ""));
+
+  // Answer Yes.
+  if (!check(start(p.setup, L"", p.env, setup) && waitBox(setup.pid, b) && answer(b, IDYES),
+             "Yes: the question is answered"))
+    return;
+  if (!check(waitBox(setup.pid, b), "Yes: the success box appears")) return;
+  checkBox(b, kInstallSuccess, kSetupCaption, "OK", "success box");
+  screenshot("install-success", b.hwnd);
+  Sleep(500);   // long enough for a simulator started too early to show up
+  check(simWindows(0).empty(), "the simulator does not run while the success box is open",
+        "a simulator window exists already");
+  std::string state0;
+  check(!readBytes(p.stateFile, state0), "no state file is written by the installer");
+  answer(b, IDOK);
+  HWND sim = waitSim(0);
+  if (check(sim != nullptr, "the simulator opens once the success box is closed")) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(sim, &pid);
+    Proc sp = adopt(pid);
+    std::wstring image = imagePath(sp);
+    check(lstrcmpiW(image.c_str(), p.appFile.c_str()) == 0, "the simulator runs from the application file",
+          "runs from " + utf8(image));
+  }
+  check(waitExit(setup, kWaitMs, code) && code == 0, "the installer exits with 0", "exit code " + std::to_string(code));
+  check(!anyBox(setup.pid), "no failure box follows");
+
+  std::string bytes;
+  check(readBytes(p.uninstaller, bytes) && bytes == setupBytes && !bytes.empty(),
+        "Uninstall.exe is a byte copy of the installer that ran", "differs (" + std::to_string(bytes.size()) + " bytes)");
+  std::string app;
+  readBytes(ctx.appExe, app);
+  check(readBytes(p.appFile, bytes) && bytes == app && !bytes.empty(),
+        "Tindlewick.exe is the built simulator, byte for byte", "differs (" + std::to_string(bytes.size()) + " bytes)");
+  if (readBytes(p.launcher, bytes)) checkEq(bytes, launcherBytes(p.appFile), "the launcher's exact bytes");
+  else check(false, "the launcher's exact bytes", "no launcher at " + utf8(p.launcher));
+  std::vector<std::wstring> installed = listTree(p.installDir);
+  check(installed == std::vector<std::wstring>{L"Tindlewick.exe", L"Uninstall.exe"},
+        "the install folder holds Tindlewick.exe and Uninstall.exe", "holds " + listText(installed));
+  checkRegistration(p, "uninstall key");
+
+  if (sim) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(sim, &pid);
+    check(closeSim(sim, adopt(pid), code) && code == 0, "the started simulator closes with exit code 0",
+          "exit code " + std::to_string(code));
+  }
+}
+
+void scenarioReinstall() {
+  Profile p = makeProfile(L"reinstall");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  if (!installFully(p, "first install")) return;
+
+  // A state of the user's own, and a value something else put into the key.
+  StateText st{"tdtest_local_0123456789abcdef0123", {{"Bitcoin Testnet", "3.5"}, {"Ethereum Sepolia", "8"}, {"Solana Devnet", "100"}}, false,
+               {"10:00:00  Local faucet added 0.1 tBTC", kDefaultLine1, kDefaultLine2}, "2025-03-14T09:00:00Z"};
+  std::string saved = stateJson(st);
+  writeBytes(p.stateFile, saved);
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kUninstallKey, 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+    const wchar_t other[] = L"kept";
+    RegSetValueExW(k, L"Comments", 0, REG_SZ, (const BYTE*)other, sizeof other);
+    RegCloseKey(k);
+  }
+
+  Proc setup;
+  Box b;
+  DWORD code = 0;
+  if (check(installUntilSecondBox(p, p.env, setup, b), "reinstall: the success box appears") &&
+      checkEq(b.text, kInstallSuccess, "reinstall: success text")) {
+    std::string now;
+    check(readBytes(p.stateFile, now) && now == saved, "reinstall: state.json is unchanged", "it changed");
+    answer(b, IDOK);
+    HWND sim = waitSim(0);
+    if (check(sim != nullptr, "reinstall: the simulator opens")) {
+      auto kids = children(sim);
+      check(kids.size() == 16 && kids[7].text == L"tdtest_local_0123456789abcdef0123" && kids[6].text == L"3.5 tBTC",
+            "reinstall: the simulator shows the kept identity and balance",
+            kids.size() == 16 ? "shows " + utf8(kids[7].text) + ", " + utf8(kids[6].text) : "wrong controls");
+      DWORD pid = 0;
+      GetWindowThreadProcessId(sim, &pid);
+      closeSim(sim, adopt(pid), code);
+    }
+    waitExit(setup, kWaitMs, code);
+    RegValue other = readRegValue(HKEY_CURRENT_USER, kUninstallKey, L"Comments");
+    check(other.found, "reinstall: a value that something else added to the key stays");
+    checkRegistration(p, "reinstall: uninstall key");
+  }
+
+  // The simulator running from the application file: the install stops at it.
+  std::string uninstBefore, launcherBefore, stateBefore;
+  readBytes(p.uninstaller, uninstBefore);
+  readBytes(p.launcher, launcherBefore);
+  readBytes(p.stateFile, stateBefore);
+  Proc live;
+  HWND sim = nullptr;
+  if (check(startSim(p.appFile, p.env, live, sim), "running simulator: started from the application file")) {
+    if (check(installUntilSecondBox(p, p.env, setup, b), "running simulator: a box follows the question")) {
+      checkBox(b,
+               std::wstring(kInstallFailurePrefix) + L"open " + p.appFile + L": " + systemMessage(ERROR_SHARING_VIOLATION),
+               kSetupCaption, "OK", "running simulator: failure box");
+      screenshot("install-failure-running", b.hwnd);
+      answer(b, IDOK);
+      check(waitExit(setup, kWaitMs, code) && code == 0, "running simulator: the installer exits with 0",
+            "exit code " + std::to_string(code));
+      check(simWindows(0).size() == 1 && running(live), "running simulator: no second simulator is started");
+      std::string u, l;
+      readBytes(p.uninstaller, u);
+      readBytes(p.launcher, l);
+      check(u == uninstBefore && l == launcherBefore, "running simulator: nothing else changes");
+    }
+    closeSim(sim, live, code);
+  }
+
+  // No app data folders.
+  std::wstring none = joinPath(ctx.scratch, L"no-app-data");
+  removeTree(none);
+  struct EnvCase {
+    const char* name;
+    bool hasLocal, localEmpty, hasRoaming;
+  };
+  const EnvCase envCases[] = {
+      {"LOCALAPPDATA unset", false, false, true},
+      {"LOCALAPPDATA empty", true, true, true},
+      {"APPDATA unset", true, false, false},
+  };
+  for (const auto& c : envCases) {
+    Env env;
+    if (c.hasLocal) env.set.push_back({L"LOCALAPPDATA", c.localEmpty ? L"" : joinPath(none, L"Local")});
+    if (c.hasRoaming) env.set.push_back({L"APPDATA", joinPath(none, L"Roaming")});
+    std::string what = c.name;
+    if (check(installUntilSecondBox(p, env, setup, b), what + ": a box follows the question")) {
+      checkBox(b, std::wstring(kInstallFailurePrefix) + L"Windows app data folders are unavailable", kSetupCaption,
+               "OK", what + ": failure box");
+      if (!c.hasLocal) screenshot("install-failure-appdata", b.hwnd);
+      answer(b, IDOK);
+      check(waitExit(setup, kWaitMs, code) && code == 0, what + ": the installer exits with 0");
+    }
+  }
+  check(!dirExists(none), "no app data folders: nothing is created");
+
+  // A file where the install folder should be.
+  Profile q = makeProfile(L"file-in-the-way");
+  writeBytes(q.installDir, "not a folder");
+  if (check(installUntilSecondBox(q, q.env, setup, b), "file in the way: a box follows the question")) {
+    checkBox(b, std::wstring(kInstallFailurePrefix) + L"mkdir " + q.installDir + L": " + systemMessage(ERROR_PATH_NOT_FOUND),
+             kSetupCaption, "OK", "file in the way: failure box");
+    screenshot("install-failure-mkdir", b.hwnd);
+    answer(b, IDOK);
+    check(waitExit(setup, kWaitMs, code) && code == 0, "file in the way: the installer exits with 0");
+    check(!fileExists(q.launcher), "file in the way: no launcher is written");
+  }
+}
+
+void scenarioArguments() {
+  Profile p = makeProfile(L"arguments");
+  struct Case {
+    const wchar_t* args;
+    bool uninstall;
+  };
+  const Case cases[] = {
+      {L"/S", false},
+      {L"x /UNINSTALL y", true},
+      {L"--Uninstall", true},
+      {L"/uninstallx", false},
+      {L"-uninstall", false},
+      {L"\"/uninstall\"", true},
+  };
+  for (const auto& c : cases) {
+    std::string what = "arguments " + utf8(c.args);
+    Proc setup;
+    Box b;
+    DWORD code = 0;
+    if (!check(start(p.setup, c.args, p.env, setup) && waitBox(setup.pid, b), what + ": a box appears")) continue;
+    if (c.uninstall)
+      check(b.text == kUninstallQuestion && b.caption == kUninstallCaption, what + ": asks to uninstall",
+            "shows \"" + visible(b.caption) + "\": \"" + visible(b.text) + "\"");
+    else
+      check(b.text == kInstallQuestion && b.caption == kSetupCaption, what + ": asks to install",
+            "shows \"" + visible(b.caption) + "\": \"" + visible(b.text) + "\"");
+    answer(b, IDNO);
+    check(waitExit(setup, kWaitMs, code) && code == 0, what + ": No ends with exit code 0",
+          "exit code " + std::to_string(code));
+  }
+  auto left = listTree(p.local);
+  auto leftRoaming = listTree(p.roaming);
+  check(left.empty() && leftRoaming.empty(), "arguments: nothing is created after No",
+        listText(left) + "; " + listText(leftRoaming));
+}
+
+}  // namespace e2e
