@@ -1,6 +1,9 @@
 # Flags shared by every product target (the code that ships in the two executables).
 function(tw_product_target target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /utf-8)  # the sources hold UTF-8 texts (em dashes)
+  endif()
   if(TW_WINDOWS)
     target_compile_options(${target} PRIVATE
       -Os                     # size over speed: nothing here is CPU-bound
