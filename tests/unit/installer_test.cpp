@@ -292,6 +292,8 @@ struct ProfileCase {
   bool chcp;                 // the UTF-8 form of the launcher
 };
 
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+
 class InstallerFullInstall : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
