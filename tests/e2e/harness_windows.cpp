@@ -469,12 +469,26 @@ std::vector<Child> children(HWND parent) {
 }
 
 void sync(HWND w) {
-  // A sent message is handled only when the window's thread next looks for
-  // messages, which is after any command it is running. Two round trips
-  // cover a posted message that had not yet been picked up by the first.
-  DWORD_PTR r;
-  SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
-  SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+  // Sent messages overtake posted ones, so a sent round trip says nothing
+  // about a command posted before it. The thread's posted messages are taken
+  // in order, though: post a harmless marker behind everything else (a text
+  // limit far above anything used, on the read-only identity box, where
+  // nobody types) and wait until it has been handled.
+  static WPARAM token = 0x40000000;
+  HWND marker = GetDlgItem(w, 1010);
+  DWORD_PTR r = 0;
+  if (!marker) {
+    SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);
+    return;
+  }
+  WPARAM mine = ++token;
+  PostMessageW(marker, EM_SETLIMITTEXT, mine, 0);
+  DWORD t0 = GetTickCount();
+  while (GetTickCount() - t0 < kWaitMs) {
+    if (SendMessageTimeoutW(marker, EM_GETLIMITTEXT, 0, 0, SMTO_NORMAL, 5000, &r) && r == mine) return;
+    Sleep(5);
+  }
+  line("# sync: the window's thread did not catch up within " + std::to_string(kWaitMs) + " ms");
 }
 
 void press(HWND main, int id) {

@@ -153,6 +153,31 @@ void plantedDlls() {
   for (const wchar_t* n : kPlantNames) ready = ready && copyFile(ctx.plantDll, joinPath(folder, n));
   if (!check(ready, "planted DLLs: folder prepared", "could not copy the product, the probe or tw_plant.dll"))
     return;
+  // Wine prefers its own built-in copy of a system DLL to a file of that name
+  // beside the program. Told to prefer native files for these three programs
+  // (as Windows does for every DLL that is not a KnownDLL), it searches like
+  // Windows. Wine reads this per program name from the registry; the
+  // environment of a started process does not reach its loader.
+  const wchar_t* const programs[] = {L"tw_probe_load.exe", L"TindlewickSetup.exe", L"Tindlewick.exe"};
+  for (const wchar_t* prog : programs) {
+    HKEY k;
+    std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + prog + L"\\DllOverrides";
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+      continue;
+    for (const wchar_t* n : kPlantNames) {
+      std::wstring base = n, order = L"native,builtin";
+      base.resize(base.size() - 4);
+      RegSetValueExW(k, base.c_str(), 0, REG_SZ, (const BYTE*)order.c_str(), (DWORD)(order.size() + 1) * 2);
+    }
+    RegCloseKey(k);
+  }
+  struct Restore {
+    const wchar_t* const* programs;
+    ~Restore() {
+      for (int i = 0; i < 3; ++i)
+        regDeleteTree(HKEY_CURRENT_USER, std::wstring(L"Software\\Wine\\AppDefaults\\") + programs[i]);
+    }
+  } restore{programs};
 
   // The control: which of these names does a program that loads by bare name
   // pick up from its own folder here? Only those prove anything below.

@@ -78,12 +78,19 @@ const std::vector<std::pair<std::string, std::string>> kDefaultBalances = {
 const char* const kWorkedIdentity = "tdtest_local_4f1c9a07e2b85d3160ab";
 
 void workedExample() {
+  // Wine takes the local zone from the Unix side of each process, which a
+  // started process inherits from the Wine session, not from the environment
+  // block it is given: scripts/e2e exports TZ for the whole session.
+  TIME_ZONE_INFORMATION tz;
+  DWORD kind = GetTimeZoneInformation(&tz);
+  if (!check(tz.Bias == -kTzOffset / 60 && kind != TIME_ZONE_ID_DAYLIGHT, "worked example: the session runs at UTC+05:30",
+             "bias " + std::to_string(tz.Bias) + " min; run through scripts/e2e, which sets TZ=" + utf8(kTz)))
+    return;
   Profile p = makeProfile(L"state-worked", L"AppData", false);
   std::wstring file = p.local + L"\\Tindlewick\\state.json";
   makeDirs(parentOf(file));
   writeBytes(file, stateJson({kWorkedIdentity, kDefaultBalances, false, {kDefaultLine1, kDefaultLine2}, "2025-03-14T09:00:00Z"}));
   Env env = p.env;
-  env.set.push_back({L"TZ", kTz});
 
   long long t0 = unixNow();
   Proc sim;
