@@ -53,6 +53,9 @@ std::string clean(std::string_view path) {
   }
 
   if (rooted) out += '\\';
+  // "a\..\C:x" must not become the drive path "C:x": a relative result whose
+  // first element would read as a drive keeps ".\" in front of it.
+  if (vol == 0 && !rooted && !parts.empty() && volumeLength(parts.front()) == 2) out += ".\\";
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) out += '\\';
     out.append(parts[k]);

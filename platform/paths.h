@@ -11,7 +11,9 @@ namespace paths {
 // (a leading UNC prefix \\server\share stays), "." elements are dropped, ".."
 // removes the element before it (kept at the start of a relative path, dropped
 // at a root), and a trailing separator is dropped (a bare root keeps its own).
-// An empty result is ".".
+// An empty result is ".". A relative path whose first element would read as
+// a drive ("a\..\C:x") keeps a leading ".\" instead (".\C:x"), so cleaning
+// never turns a relative path into a drive path.
 std::string clean(std::string_view path);
 
 // The parts joined with one backslash between neighbours, then cleaned.
