@@ -1,0 +1,322 @@
+// The fault table: every file step of the install and of saveState failing in
+// each way the file system fails (access denied, a file or folder in the way,
+// the disk full in the middle of a write, the file in use), through the fake
+// platform. For each row: what the user is shown and what is on disk after.
+//
+// The install's image is the one the installer tests define (installer::appImage).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/sandbox/wallet.h"
+#include "installer/installer.h"
+#include "tests/fakes/fake.h"
+#include "tests/fakes/fake_registry.h"
+#include "tests/unit/simulator_fixture.h"
+#include "tests/unit/state_example.h"
+
+namespace {
+
+// ---- install ---------------------------------------------------------------------
+
+const std::string kLocal = "C:\\Users\\fault\\AppData\\Local";
+const std::string kRoaming = "C:\\Users\\fault\\AppData\\Roaming";
+const std::string kFolder = kLocal + "\\Tindlewick";
+const std::string kApp = kFolder + "\\Tindlewick.exe";
+const std::string kUninstaller = kFolder + "\\Uninstall.exe";
+const std::string kStartMenu = kRoaming + "\\Microsoft\\Windows\\Start Menu";
+const std::string kPrograms = kStartMenu + "\\Programs";
+const std::string kLauncher = kPrograms + "\\Tindlewick.cmd";
+const std::string kSetup = "C:\\Users\\fault\\Downloads\\TindlewickSetup.exe";
+constexpr char kSetupLiteral[] = "MZ\x90\0fault-injection setup\xff\r\n";  // a NUL inside
+const std::string kSetupBytes(kSetupLiteral, sizeof kSetupLiteral - 1);
+const std::string kLauncherBytes = "@echo off\r\nstart \"\" \"" + kApp + "\"\r\n";
+const std::string kKey = fake::regKeyName(0xFFFFFFFF80000001ull,
+                                          u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick");
+
+const std::string kDenied = "Access is denied.";
+const std::string kPathNotFound = "The system cannot find the path specified.";
+const std::string kDiskFull = "There is not enough space on the disk.";
+const std::string kInUse = "The process cannot access the file because it is being used by another process.";
+
+std::string image() {
+  return std::string(reinterpret_cast<const char*>(installer::appImage), installer::appImageSize);
+}
+
+enum class Fault { AccessDenied, InTheWay, DiskFull, InUse };
+
+const char* faultName(Fault f) {
+  switch (f) {
+    case Fault::AccessDenied: return "access denied";
+    case Fault::InTheWay: return "in the way";
+    case Fault::DiskFull: return "disk full midway";
+    case Fault::InUse: return "in use";
+  }
+  return "?";
+}
+
+// What a path holds after the run.
+struct Expect {
+  enum Kind { Missing, Folder, Bytes } kind;
+  std::string bytes;
+};
+const Expect kMissing{Expect::Missing, ""};
+const Expect kDir{Expect::Folder, ""};
+Expect holds(const std::string& bytes) { return {Expect::Bytes, bytes}; }
+
+void expectPath(const std::string& path, const Expect& want, const std::string& label) {
+  const auto it = fake::files.find(path);
+  switch (want.kind) {
+    case Expect::Missing:
+      EXPECT_EQ(it, fake::files.end()) << label << ": " << path << " should not exist";
+      break;
+    case Expect::Folder:
+      ASSERT_NE(it, fake::files.end()) << label << ": " << path;
+      EXPECT_TRUE(it->second.dir) << label << ": " << path << " should be a folder";
+      break;
+    case Expect::Bytes:
+      ASSERT_NE(it, fake::files.end()) << label << ": " << path;
+      EXPECT_FALSE(it->second.dir) << label << ": " << path;
+      EXPECT_EQ(it->second.bytes, want.bytes) << label << ": " << path;
+      break;
+  }
+}
+
+struct InstallFault {
+  const char* step;
+  Fault fault;
+  std::function<void()> arrange;
+  // The text after "Tindlewick could not be installed.\n\n"; empty when the
+  // step's failure is ignored and the install completes.
+  std::string error;
+  Expect folder, app, uninstaller, launcher;
+};
+
+TEST(FaultInjection, InstallStepsFailingInEachWay) {
+  const std::string img = image();
+  const InstallFault rows[] = {
+      // Install folder: the install stops.
+      {"install folder", Fault::AccessDenied, [] { fake::fail("mkdir", kFolder, 5); },
+       "mkdir " + kFolder + ": " + kDenied, kMissing, kMissing, kMissing, kMissing},
+      {"install folder", Fault::InTheWay, [] { fake::putFile(kFolder, "a file"); },
+       "mkdir " + kFolder + ": " + kPathNotFound, holds("a file"), kMissing, kMissing, kMissing},
+      {"install folder", Fault::DiskFull, [] { fake::fail("mkdir", kFolder, 112); },
+       "mkdir " + kFolder + ": " + kDiskFull, kMissing, kMissing, kMissing, kMissing},
+      // Application file: the install stops.
+      {"application file", Fault::AccessDenied, [] { fake::fail("open", kApp, 5); },
+       "open " + kApp + ": " + kDenied, kDir, kMissing, kMissing, kMissing},
+      {"application file (read-only)", Fault::AccessDenied,
+       [] {
+         fake::putFile(kApp, "old app");
+         fake::files[kApp].readOnly = true;
+       },
+       "open " + kApp + ": " + kDenied, kDir, holds("old app"), kMissing, kMissing},
+      {"application file", Fault::InTheWay, [] { fake::putDir(kApp); },
+       "open " + kApp + ": " + kDenied, kDir, kDir, kMissing, kMissing},
+      {"application file", Fault::DiskFull, [] { fake::fail("write", kApp, 112, 7); },
+       "write " + kApp + ": " + kDiskFull, kDir, holds(img.substr(0, 7)), kMissing, kMissing},
+      {"application file", Fault::InUse,
+       [] {
+         fake::putFile(kApp, "running simulator");
+         fake::files[kApp].inUse = true;
+       },
+       "open " + kApp + ": " + kInUse, kDir, holds("running simulator"), kMissing, kMissing},
+      // Uninstaller file, reading the running installer: the install stops.
+      {"uninstaller (read of self)", Fault::AccessDenied, [] { fake::fail("open", kSetup, 5); },
+       "open " + kSetup + ": " + kDenied, kDir, holds(img), kMissing, kMissing},
+      {"uninstaller (read of self)", Fault::InUse, [] { fake::fail("open", kSetup, 32); },
+       "open " + kSetup + ": " + kInUse, kDir, holds(img), kMissing, kMissing},
+      // Uninstaller file, writing the copy: the install stops.
+      {"uninstaller (write)", Fault::AccessDenied, [] { fake::fail("open", kUninstaller, 5); },
+       "open " + kUninstaller + ": " + kDenied, kDir, holds(img), kMissing, kMissing},
+      {"uninstaller (write)", Fault::InTheWay, [] { fake::putDir(kUninstaller); },
+       "open " + kUninstaller + ": " + kDenied, kDir, holds(img), kDir, kMissing},
+      {"uninstaller (write)", Fault::DiskFull, [] { fake::fail("write", kUninstaller, 112, 4); },
+       "write " + kUninstaller + ": " + kDiskFull, kDir, holds(img), holds(kSetupBytes.substr(0, 4)), kMissing},
+      {"uninstaller (write)", Fault::InUse,
+       [] {
+         fake::putFile(kUninstaller, "running uninstaller");
+         fake::files[kUninstaller].inUse = true;
+       },
+       "open " + kUninstaller + ": " + kInUse, kDir, holds(img), holds("running uninstaller"), kMissing},
+      // Launcher folder: ignored, the install completes without a launcher.
+      {"launcher folder", Fault::AccessDenied, [] { fake::fail("mkdir", kPrograms, 5); }, "", kDir, holds(img),
+       holds(kSetupBytes), kMissing},
+      {"launcher folder", Fault::InTheWay, [] { fake::putFile(kStartMenu, "a file"); }, "", kDir, holds(img),
+       holds(kSetupBytes), kMissing},
+      {"launcher folder", Fault::DiskFull, [] { fake::fail("mkdir", kPrograms, 112); }, "", kDir, holds(img),
+       holds(kSetupBytes), kMissing},
+      // Launcher file: ignored; a cut-short write stays as it is.
+      {"launcher file", Fault::AccessDenied, [] { fake::fail("open", kLauncher, 5); }, "", kDir, holds(img),
+       holds(kSetupBytes), kMissing},
+      {"launcher file", Fault::InTheWay, [] { fake::putDir(kLauncher); }, "", kDir, holds(img), holds(kSetupBytes),
+       kDir},
+      {"launcher file", Fault::DiskFull, [] { fake::fail("write", kLauncher, 112, 9); }, "", kDir, holds(img),
+       holds(kSetupBytes), holds(kLauncherBytes.substr(0, 9))},
+      {"launcher file", Fault::InUse,
+       [] {
+         fake::putFile(kLauncher, "old launcher");
+         fake::files[kLauncher].inUse = true;
+       },
+       "", kDir, holds(img), holds(kSetupBytes), holds("old launcher")},
+  };
+
+  for (const auto& row : rows) {
+    const std::string label = std::string(row.step) + ", " + faultName(row.fault);
+    fake::reset();
+    fake::env["LOCALAPPDATA"] = kLocal;
+    fake::env["APPDATA"] = kRoaming;
+    fake::exe = kSetup;
+    fake::putFile(kSetup, kSetupBytes);
+    row.arrange();
+    fake::answers = {win::IDYES};
+
+    installer::runInstaller(u"\"C:\\Users\\fault\\Downloads\\TindlewickSetup.exe\"");
+
+    const bool stops = !row.error.empty();
+    ASSERT_EQ(fake::boxes.size(), 2u) << label;
+    EXPECT_EQ(fake::utf8(fake::boxes[0].caption), "Tindlewick Setup") << label;
+    EXPECT_EQ(fake::boxes[0].flags, 0x44u) << label;
+    const fake::Box& last = fake::boxes[1];
+    EXPECT_EQ(last.owner, 0u) << label;
+    EXPECT_EQ(fake::utf8(last.caption), "Tindlewick Setup") << label;
+    if (stops) {
+      EXPECT_EQ(fake::utf8(last.text), "Tindlewick could not be installed.\n\n" + row.error) << label;
+      EXPECT_EQ(last.flags, 0x30u) << label;
+      EXPECT_TRUE(fake::started.empty()) << label;
+      EXPECT_TRUE(fake::regKeys.empty()) << label << ": no uninstall entry after a stopped install";
+    } else {
+      EXPECT_EQ(fake::utf8(last.text).rfind("Tindlewick Testnet was installed", 0), 0u) << label;
+      EXPECT_EQ(last.flags, 0x40u) << label;
+      EXPECT_EQ(fake::started, std::vector<std::string>{kApp}) << label;
+      EXPECT_EQ(fake::regKeys[kKey].size(), 7u) << label << ": the uninstall entry is still written";
+    }
+    expectPath(kFolder, row.folder, label);
+    expectPath(kApp, row.app, label);
+    expectPath(kUninstaller, row.uninstaller, label);
+    expectPath(kLauncher, row.launcher, label);
+    EXPECT_EQ(fake::fileBytes(kSetup), kSetupBytes) << label << ": the running installer is never touched";
+  }
+}
+
+// ---- saveState ---------------------------------------------------------------------
+
+const std::string kStateFolder = sim::localAppData + "\\Tindlewick";
+const std::string kState = sim::stateFile;
+const std::string kTemp = kState + ".tmp";
+
+struct SaveFault {
+  const char* step;
+  Fault fault;
+  std::function<void()> arrange;  // the previous file is in place unless noted
+  std::function<void()> clear;    // undoes what arrange left behind, for the retry
+  bool previousFile;              // false: the folder itself cannot be made
+};
+
+// Every row: the save fails silently, the previous state.json keeps its bytes
+// and still loads, no temporary file is left behind (unless another process
+// holds it), and once the fault is gone the next save writes the new record.
+TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
+  const auto none = [] {};
+  const SaveFault rows[] = {
+      {"temporary file", Fault::AccessDenied, [] { fake::fail("open", kTemp, 5); }, none, true},
+      {"replace (state.json read-only)", Fault::AccessDenied, [] { fake::files[kState].readOnly = true; },
+       [] { fake::files[kState].readOnly = false; }, true},
+      {"replace", Fault::AccessDenied, [] { fake::fail("rename", kState, 5); }, none, true},
+      {"folder", Fault::AccessDenied,
+       [] {
+         fake::files.erase(kState);
+         fake::files.erase(kStateFolder);
+         fake::fail("mkdir", kStateFolder, 5);
+       },
+       none, false},
+      {"temporary file", Fault::InTheWay, [] { fake::putDir(kTemp); }, [] { fake::files.erase(kTemp); }, true},
+      {"replace", Fault::InTheWay,
+       [] {
+         fake::files.erase(kState);
+         fake::putDir(kState);
+       },
+       [] { fake::files.erase(kState); }, false},
+      {"folder", Fault::InTheWay,
+       [] {
+         fake::files.erase(kState);
+         fake::files.erase(kStateFolder);
+         fake::putFile(kStateFolder, "a file");
+       },
+       [] { fake::files.erase(kStateFolder); }, false},
+      {"temporary file, write", Fault::DiskFull, [] { fake::fail("write", kTemp, 112, 10); }, none, true},
+      {"temporary file, flush", Fault::DiskFull, [] { fake::fail("flush", kTemp, 112); }, none, true},
+      {"temporary file, close", Fault::DiskFull, [] { fake::fail("close", kTemp, 112); }, none, true},
+      {"replace (state.json open elsewhere)", Fault::InUse, [] { fake::files[kState].inUse = true; },
+       [] { fake::files[kState].inUse = false; }, true},
+      {"replace", Fault::InUse, [] { fake::fail("rename", kState, 32); }, none, true},
+      {"temporary file (open elsewhere)", Fault::InUse,
+       [] {
+         fake::putFile(kTemp, "another process's");
+         fake::files[kTemp].inUse = true;
+       },
+       [] { fake::files.erase(kTemp); }, true},
+  };
+
+  WalletState previous;
+  ASSERT_TRUE(decodeState(workedExampleFile, previous));
+  const WalletState next{"tdtest_local_0123456789abcdef0123",
+                         std::map<std::string, double>{{"Bitcoin Testnet", 0.5}, {"Solana Devnet", 7}},
+                         std::vector<std::string>{"10:30:00  Local faucet added 25 SOL-DEV"}, ""};
+
+  for (const auto& row : rows) {
+    const std::string label = std::string(row.step) + ", " + faultName(row.fault);
+    fake::reset();
+    sim::clearGlobals();
+    statePath = kState;
+    fake::putFile(kState, workedExampleFile);
+    row.arrange();
+    const auto before = fake::files;
+    fake::setClock(2025, 3, 14, 9, 30, 0, 60);
+    state = next;
+
+    saveState();
+
+    // Silent: nothing shown, the record in memory goes on (stamped).
+    EXPECT_TRUE(fake::boxes.empty()) << label;
+    EXPECT_EQ(state.Identity, next.Identity) << label;
+    EXPECT_EQ(state.Balances, next.Balances) << label;
+    EXPECT_EQ(state.UpdatedAt, "2025-03-14T09:30:00Z") << label;
+    // Nothing lost: the file system is as it was before the save, the previous
+    // state.json included, byte for byte.
+    EXPECT_EQ(fake::files.size(), before.size()) << label;
+    for (const auto& [path, node] : before) {
+      ASSERT_TRUE(fake::exists(path)) << label << ": " << path << " went missing";
+      EXPECT_EQ(fake::files[path].dir, node.dir) << label << ": " << path;
+      EXPECT_EQ(fake::files[path].bytes, node.bytes) << label << ": " << path;
+    }
+    if (row.previousFile) {
+      EXPECT_EQ(fake::fileBytes(kState), workedExampleFile) << label;
+      // And it still loads as the previous record.
+      const bool inUse = fake::files[kState].inUse;
+      fake::files[kState].inUse = false;  // another reader does not stop ours here
+      loadState();
+      fake::files[kState].inUse = inUse;
+      EXPECT_EQ(state.Identity, previous.Identity) << label;
+      EXPECT_EQ(state.Balances, previous.Balances) << label;
+      EXPECT_EQ(state.Activity, previous.Activity) << label;
+      EXPECT_EQ(state.UpdatedAt, previous.UpdatedAt) << label;
+    } else {
+      EXPECT_FALSE(fake::exists(kState) && !fake::files[kState].dir) << label;
+    }
+
+    // The fault gone, the next save writes the record whole.
+    row.clear();
+    state = next;
+    saveState();
+    std::string expected;
+    ASSERT_TRUE(encodeState(state, expected)) << label;
+    EXPECT_EQ(fake::fileBytes(kState), expected) << label << ": the retry";
+    EXPECT_FALSE(fake::exists(kTemp)) << label;
+  }
+}
+
+}  // namespace
