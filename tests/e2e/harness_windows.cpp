@@ -42,11 +42,32 @@ bool check(bool ok, const std::string& name, const std::string& detail) {
 }
 
 bool checkEq(const std::wstring& got, const std::wstring& want, const std::string& name) {
-  return check(got == want, name, "got \"" + visible(got) + "\", want \"" + visible(want) + "\"");
+  return checkEq(utf8(got), utf8(want), name);
 }
 
+namespace {
+// For long texts (whole files): the first line that differs, not both texts.
+std::string difference(const std::string& got, const std::string& want) {
+  if (got.size() + want.size() < 240) return "got \"" + visible(got) + "\", want \"" + visible(want) + "\"";
+  size_t at = 0, lineNo = 1, lineStart = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) {
+    if (got[at] == '\n') {
+      ++lineNo;
+      lineStart = at + 1;
+    }
+    ++at;
+  }
+  auto lineOf = [&](const std::string& s) {
+    size_t e = s.find('\n', lineStart);
+    return lineStart > s.size() ? std::string("(end)") : s.substr(lineStart, e == std::string::npos ? std::string::npos : e - lineStart);
+  };
+  return "line " + std::to_string(lineNo) + ": got \"" + visible(lineOf(got)) + "\", want \"" + visible(lineOf(want)) +
+         "\" (" + std::to_string(got.size()) + " bytes, want " + std::to_string(want.size()) + ")";
+}
+}  // namespace
+
 bool checkEq(const std::string& got, const std::string& want, const std::string& name) {
-  return check(got == want, name, "got \"" + visible(got) + "\", want \"" + visible(want) + "\"");
+  return check(got == want, name, difference(got, want));
 }
 
 bool checkEq(long long got, long long want, const std::string& name) {

@@ -138,6 +138,8 @@ void scenarioInstall() {
   }
 }
 
+void scenarioLauncherBlocked();
+
 void scenarioReinstall() {
   Profile p = makeProfile(L"reinstall");
   regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
@@ -204,6 +206,19 @@ void scenarioReinstall() {
     closeSim(sim, live, code);
   }
 
+  // The uninstaller run without arguments offers to install, rewrites the
+  // application file, and cannot copy itself over itself.
+  if (check(start(p.uninstaller, L"", p.env, setup) && waitBox(setup.pid, b) && b.text == kInstallQuestion &&
+                answer(b, IDYES) && waitBox(setup.pid, b),
+            "Uninstall.exe without arguments: asks to install, then a box")) {
+    checkBox(b,
+             std::wstring(kInstallFailurePrefix) + L"open " + p.uninstaller + L": " + systemMessage(ERROR_SHARING_VIOLATION),
+             kSetupCaption, "OK", "Uninstall.exe without arguments: failure box");
+    answer(b, IDOK);
+    check(waitExit(setup, kWaitMs, code) && code == 0 && simWindows(0).empty(),
+          "Uninstall.exe without arguments: exits with 0, no simulator started");
+  }
+
   // No app data folders.
   std::wstring none = joinPath(ctx.scratch, L"no-app-data");
   removeTree(none);
@@ -241,6 +256,33 @@ void scenarioReinstall() {
     answer(b, IDOK);
     check(waitExit(setup, kWaitMs, code) && code == 0, "file in the way: the installer exits with 0");
     check(!fileExists(q.launcher), "file in the way: no launcher is written");
+  }
+
+  scenarioLauncherBlocked();
+}
+
+void scenarioLauncherBlocked() {
+  // A file where the Start-menu folders should be: the install completes
+  // without a launcher and without a word about it.
+  Profile p = makeProfile(L"launcher-blocked");
+  writeBytes(joinPath(p.roaming, L"Microsoft"), "not a folder");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  Proc setup;
+  Box b;
+  DWORD code = 0;
+  if (!check(installUntilSecondBox(p, p.env, setup, b), "launcher blocked: a box follows the question")) return;
+  checkEq(b.text, kInstallSuccess, "launcher blocked: the success box");
+  answer(b, IDOK);
+  HWND sim = waitSim(0);
+  check(sim != nullptr, "launcher blocked: the simulator opens");
+  check(waitExit(setup, kWaitMs, code) && code == 0 && !anyBox(setup.pid), "launcher blocked: no further box, exit code 0");
+  check(fileExists(p.appFile) && fileExists(p.uninstaller) && !fileExists(p.launcher) &&
+            readRegValue(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString").found,
+        "launcher blocked: both files and the uninstall key, no launcher");
+  if (sim) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(sim, &pid);
+    closeSim(sim, adopt(pid), code);
   }
 }
 

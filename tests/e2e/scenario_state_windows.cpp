@@ -211,8 +211,8 @@ void loadingRules() {
     readBytes(file, onDisk);
     StateText want = c.accepted ? c.after : StateText{utf8(id), kDefaultBalances, false, {kDefaultLine1, kDefaultLine2}, ""};
     want.updatedAt = updatedAtOf(onDisk);
-    check(isUtcStamp(want.updatedAt) && onDisk == stateJson(want), what + ": the file written at close",
-          "got \"" + visible(onDisk) + "\", want \"" + visible(stateJson(want)) + "\"");
+    check(isUtcStamp(want.updatedAt), what + ": updated_at stamped at close", want.updatedAt);
+    checkEq(onDisk, stateJson(want), what + ": the file written at close");
   }
 }
 
