@@ -272,7 +272,9 @@ bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Pr
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), mutableCl.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+  // CREATE_NO_WINDOW: a console program (cmd) writes to a console of its
+  // own, not into the driver's output, which the shell parses.
+  if (!CreateProcessW(exe.c_str(), mutableCl.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
                       block.data(), nullptr, &si, &pi)) {
     line("# CreateProcessW failed for " + utf8(exe) + ": " + utf8(systemMessage(GetLastError())));
     out = {};

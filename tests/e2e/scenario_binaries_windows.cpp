@@ -205,6 +205,8 @@ void plantedDlls() {
     press(w, 1011);   // new identity: the random source is loaded on demand
     closeSim(w, sim, code);
   }
+  note("planted DLLs: kernel32.dll and msvcrt.dll, the two imports, are not planted: Windows takes these KnownDLLs "
+       "only from the system folder, before the program runs, and Wine's loader has no such rule to show");
   std::vector<std::wstring> loaded = markersPresent(folder, plantable);
   check(loaded.empty(), "planted DLLs: nothing loaded from the executable's folder (" +
                              std::to_string(plantable.size()) + " names tried)",
