@@ -3,6 +3,11 @@
 // image as %LOCALAPPDATA%\Tindlewick\Tindlewick.exe, a copy of its own file as
 // Uninstall.exe beside it, and one value under the per-user uninstall key.
 // Plain Win32 calls and fixed buffers: no C++ runtime beyond start-up.
+//
+// Built a second time with BENCH_DIALOGS defined, it also asks the install
+// question first, shows the success box after the writes and starts the
+// image: the same visible job as the installer, done the bare way, which
+// tells the cost of the dialogs themselves from the cost of our code.
 #include <windows.h>
 
 #include <cstddef>
@@ -56,6 +61,15 @@ bool join(wchar_t* out, const wchar_t* folder, const wchar_t* name) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+#if defined(BENCH_DIALOGS)
+  if (MessageBoxW(nullptr,
+                  L"Install Tindlewick Testnet for the current Windows user?\n\nTindlewick is a testnet-only "
+                  L"wallet-flow simulator. It uses local mock balances, accepts only Tindlewick test identities, "
+                  L"makes no network requests, installs no bundled software, and does not request administrator "
+                  L"rights.",
+                  L"Tindlewick Setup", MB_YESNO | MB_ICONINFORMATION) != IDYES)
+    return 0;
+#endif
   wchar_t local[MAX_PATH];
   const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return 1;
@@ -75,5 +89,21 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   static const wchar_t name[] = L"Tindlewick Testnet";
   RegSetValueExW(key, L"DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name);
   RegCloseKey(key);
+
+#if defined(BENCH_DIALOGS)
+  MessageBoxW(nullptr,
+              L"Tindlewick Testnet was installed for the current Windows user.\n\nIt is a local wallet-flow "
+              L"simulator. It does not store real cryptocurrency, private keys, or seed phrases and it does not "
+              L"broadcast blockchain transactions.\n\nIt will open now.",
+              L"Tindlewick Setup", MB_OK | MB_ICONINFORMATION);
+  wchar_t commandLine[MAX_PATH + 2];
+  wsprintfW(commandLine, L"\"%s\"", image);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started;
+  if (!CreateProcessW(image, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return 1;
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+#endif
   return 0;
 }

@@ -21,7 +21,8 @@
 //   tw_bench_timer faucet <presses> <simulator exe>
 //     Starts the simulator, then presses "Add test funds" (WM_COMMAND 1023,
 //     posted as a click would be) and times each press until state.json has
-//     been replaced by a complete new file. One warm-up press is not printed.
+//     been replaced by a complete new file. One warm-up press is not printed;
+//     the others are numbered from 1, as rounds after the warm-up are.
 //
 // Times come from QueryPerformanceCounter. Every wait is bounded; a candidate
 // that times out is ended and its run printed as metric "fail".
@@ -333,8 +334,12 @@ bool readWhole(const std::wstring& path, std::string& out) {
   return true;
 }
 
-// A complete state file: it ends with the closing brace and a line feed.
-bool complete(const std::string& bytes) { return bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "}\n") == 0; }
+// A complete state file ends with the object's closing brace (white space
+// after it aside). Guards against a writer that fills the file in place.
+bool complete(const std::string& bytes) {
+  const std::size_t last = bytes.find_last_not_of(" \t\r\n");
+  return last != std::string::npos && bytes[last] == '}';
+}
 
 int faucet(int presses, const std::wstring& exe) {
   const Places p = places();
@@ -356,8 +361,8 @@ int faucet(int presses, const std::wstring& exe) {
   HWND button = GetDlgItem(window, kFaucetButton);
   std::string before, after;
   readWhole(p.state, before);
-  int failures = 0;
-  for (int press = -1; press < presses; ++press) {
+  int failures = 0, inARow = 0;
+  for (int press = -1; press < presses && inARow < 3; ++press) {
     const FileMark old = mark(p.state);
     const double t0 = nowMs();
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(kFaucetButton, BN_CLICKED), reinterpret_cast<LPARAM>(button));
@@ -373,9 +378,11 @@ int faucet(int presses, const std::wstring& exe) {
     }
     if (t1 < 0) {
       ++failures;
-      if (press >= 0) sample(L"faucet", press, "fail", 0);
-    } else if (press >= 0) {
-      sample(L"faucet", press, "state_saved", t1 - t0);
+      ++inARow;  // three in a row: the press does not reach the file at all
+      if (press >= 0) sample(L"faucet", press + 1, "fail", 0);
+    } else {
+      inARow = 0;
+      if (press >= 0) sample(L"faucet", press + 1, "state_saved", t1 - t0);
     }
     before = after;
     // Let the simulator finish the whole command (display refresh included)
@@ -383,6 +390,7 @@ int faucet(int presses, const std::wstring& exe) {
     DWORD_PTR ignored;
     SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
   }
+  if (inARow >= 3) std::fprintf(stderr, "timer: three presses in a row did not reach %s; stopped\n", narrow(p.state).c_str());
   closeAndWait(window, s.process);
   endProcess(s.process);
   CloseHandle(s.process);
