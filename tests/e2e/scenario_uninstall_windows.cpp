@@ -1,48 +1,9 @@
-// The Start-menu launcher, the uninstaller, and the main job's automatic run.
+// The uninstaller: its two boxes, what it removes and what it leaves.
 #include "tests/e2e/scenarios_windows.h"
 
 namespace e2e {
 
 namespace {
-
-std::wstring systemCmd() {
-  wchar_t dir[MAX_PATH];
-  UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-  return joinPath(std::wstring(dir, n), L"cmd.exe");
-}
-
-// Runs the launcher as the Start menu would, through cmd, and checks that the
-// simulator it starts is the installed one. wineLimit: the reason Wine may be
-// unable to show this; when the simulator does not start, that is printed as
-// a note instead of a failure.
-void runLauncher(const Profile& p, const std::string& what, const char* wineLimit = nullptr) {
-  if (!check(fileExists(p.launcher), what + ": the launcher exists", utf8(p.launcher))) return;
-  // cmd /c strips one pair of outer quotes; the inner pair keeps the path,
-  // with its spaces and '&', in one piece.
-  std::wstring cmd = systemCmd();
-  std::wstring line = L"cmd.exe /c \"\"" + p.launcher + L"\"\"";
-  Proc shell;
-  DWORD code = 0;
-  if (!check(start(cmd, L"", p.env, shell, &line), what + ": cmd starts")) return;
-  HWND sim = waitSim(0, wineLimit ? 4000 : kWaitMs);
-  waitExit(shell, kWaitMs, code);
-  if (!sim && wineLimit) {
-    note(what + ": the launcher cannot be shown to start the simulator under Wine: " + wineLimit);
-    return;
-  }
-  if (!check(sim != nullptr, what + ": the launcher starts the simulator",
-             "no simulator window; cmd exit code " + std::to_string(code)))
-    return;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(sim, &pid);
-  Proc sp = adopt(pid);
-  std::wstring image = imagePath(sp);
-  check(lstrcmpiW(image.c_str(), p.appFile.c_str()) == 0, what + ": it is the installed simulator",
-        "runs from " + utf8(image));
-  DeleteFileW(p.stateFile.c_str());
-  check(closeSim(sim, sp, code) && code == 0 && fileExists(p.stateFile),
-        what + ": it keeps its state in the install folder", "no state.json at " + utf8(p.stateFile));
-}
 
 std::vector<std::wstring> multiSz(const RegValue& v) {
   std::vector<std::wstring> out;
@@ -88,27 +49,6 @@ void uninstallRun(const Profile& p, const std::wstring& exe, const std::wstring*
 
 }  // namespace
 
-void scenarioLauncher() {
-  Profile p = makeProfile(L"launcher", L"App Data");
-  if (installFully(p, "plain profile")) runLauncher(p, "plain profile");
-
-  // A profile whose path needs care in a command script: a non-ASCII letter,
-  // '&' and '%'.
-  Profile q = makeProfile(L"users\\Jos\u00e9 & 50%", L"AppData");
-  if (!installFully(q, "profile \"Jos\u00e9 & 50%\"")) return;
-  std::string bytes;
-  readBytes(q.launcher, bytes);
-  line("# launcher for \"Jos\u00e9 & 50%\": \"" + visible(bytes) + "\"");
-  runLauncher(q, "profile \"Jos\u00e9 & 50%\"");
-
-  Profile r = makeProfile(L"users\\\u0141ukasz", L"AppData");
-  if (!installFully(r, "profile \"\u0141ukasz\"")) return;
-  readBytes(r.launcher, bytes);
-  line("# launcher for \"\u0141ukasz\": \"" + visible(bytes) + "\"");
-  // Not in the OEM code page: the launcher switches cmd to UTF-8 first.
-  runLauncher(r, "profile \"\u0141ukasz\"", "its cmd refuses \"chcp 65001\", which a path outside the OEM code page needs");
-}
-
 void scenarioUninstall() {
   Profile p = makeProfile(L"uninstall", L"App Data");
   regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
@@ -133,7 +73,11 @@ void scenarioUninstall() {
     RegDeleteValueW(sm, L"PendingFileRenameOperations");
     RegCloseKey(sm);
   }
+  std::wstring notes = joinPath(p.installDir, L"notes.txt");
+  writeBytes(notes, "the user's own file");
   uninstallRun(p, p.uninstaller, &command, L"", true, "Yes", nullptr, "uninstall-done");
+  check(fileExists(notes) && dirExists(parentOf(p.launcher)),
+        "Yes: nothing else is touched (another file in the install folder, the launcher's folder)");
   check(!fileExists(p.appFile), "Yes: Tindlewick.exe is removed");
   check(!fileExists(p.stateFile), "Yes: state.json is removed");
   check(!fileExists(p.launcher), "Yes: the launcher is removed");
@@ -186,48 +130,6 @@ void scenarioUninstall() {
       check(fileExists(r.stateFile), "running simulator: state.json is written again at close");
     }
   }
-}
-
-int answerInstall() {
-  // The main job without a user: the prefix's own profile, the built
-  // installer, every box answered as a consenting user would.
-  setGroup("run");
-  Proc setup;
-  Box b;
-  DWORD code = 0;
-  Env env;
-  wchar_t buf[MAX_PATH];
-  for (const wchar_t* name : {L"LOCALAPPDATA", L"APPDATA"}) {
-    DWORD n = GetEnvironmentVariableW(name, buf, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) env.set.push_back({name, std::wstring(buf, n)});
-  }
-  if (!check(start(ctx.setupExe, L"", env, setup), "the installer starts")) return 1;
-  if (check(waitBox(setup.pid, b), "the install question appears")) {
-    checkEq(b.text, kInstallQuestion, "install question");
-    screenshot("install-question", b.hwnd);
-    answer(b, IDYES);
-  }
-  if (check(waitBox(setup.pid, b), "the success box appears")) {
-    checkEq(b.text, kInstallSuccess, "success box");
-    screenshot("install-success", b.hwnd);
-    answer(b, IDOK);
-  }
-  HWND sim = waitSim(0);
-  if (check(sim != nullptr, "the simulator opens")) {
-    screenshot("simulator", sim);
-    auto kids = children(sim);
-    if (kids.size() == 16) {
-      press(sim, 1023);
-      screenshot("simulator-after-faucet", sim);
-    }
-    DWORD pid = 0;
-    GetWindowThreadProcessId(sim, &pid);
-    check(closeSim(sim, adopt(pid), code) && code == 0, "the simulator closes with exit code 0");
-  }
-  check(waitExit(setup, kWaitMs, code) && code == 0, "the installer exits with 0");
-  sweep();
-  line("# driver: " + std::to_string(passedCount()) + " passed, " + std::to_string(failedCount()) + " failed");
-  return failedCount() == 0 ? 0 : 1;
 }
 
 }  // namespace e2e
