@@ -60,7 +60,7 @@ void* boundProc(Proc proc);
 
 namespace api {
 #define TW_PROC_CALL(dll, name, ret, params)                                    \
-  using name##_fn = ret(*) params;                                              \
+  using name##_fn = ret(*) params; /* NOLINT(bugprone-macro-parentheses): params is a whole "(...)" list */ \
   template <typename... Args>                                                   \
   inline ret name(Args... args) {                                               \
     return reinterpret_cast<name##_fn>(boundProc(Proc::name))(args...);         \

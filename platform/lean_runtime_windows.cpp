@@ -11,6 +11,7 @@
 #include <new>
 
 #if defined(__GLIBCXX__)
+// NOLINTBEGIN(cert-dcl58-cpp,bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cert-dcl50-cpp): these replace the library's own reserved helpers, with its signatures
 namespace std {
 [[noreturn]] void __throw_length_error(const char*) { std::abort(); }
 [[noreturn]] void __throw_logic_error(const char*) { std::abort(); }
@@ -25,6 +26,7 @@ namespace std {
 namespace __gnu_cxx {
 [[noreturn]] void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
+// NOLINTEND(cert-dcl58-cpp,bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,cert-dcl50-cpp)
 
 void* operator new(std::size_t size) {
   void* p = std::malloc(size != 0 ? size : 1);

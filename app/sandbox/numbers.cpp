@@ -59,8 +59,8 @@ std::string stepDigits(std::string digits, bool up) {
 
 // The decimal mantissa * 10^exponent read back as a double.
 double readBack(const std::string& mantissa, int exponent) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%se%d", mantissa.c_str(), exponent);
+  char text[48];  // at most 18 digits and an exponent: the count is not needed
+  (void)std::snprintf(text, sizeof text, "%se%d", mantissa.c_str(), exponent);
   return std::strtod(text, nullptr);
 }
 
@@ -69,14 +69,14 @@ double readBack(const std::string& mantissa, int exponent) {
 void shortestDigits(double v, std::string& digits, int& exponent) {
   for (int precision = 1; precision <= 17; ++precision) {
     // The nearest precision-digit decimal, d.ddd...e±X.
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*e", precision - 1, v);
+    char text[48];  // at most 17 digits and an exponent: the count is not needed
+    (void)std::snprintf(text, sizeof text, "%.*e", precision - 1, v);
     std::string mantissa;
     const char* p = text;
     for (; *p != 'e'; ++p) {
       if (*p != '.') mantissa += *p;
     }
-    const int e = std::atoi(p + 1) - (precision - 1);
+    const int e = static_cast<int>(std::strtol(p + 1, nullptr, 10)) - (precision - 1);
     double back = readBack(mantissa, e);
     if (back != v) {
       // At a power of two the doubles below v lie twice as close as those
@@ -161,7 +161,7 @@ std::string formatG(double value, int precision) {
     out.assign(small, static_cast<std::size_t>(n));
   } else {  // only for precisions far beyond a double's 17 digits
     out.resize(static_cast<std::size_t>(n) + 1);
-    std::snprintf(out.data(), out.size(), "%.*g", precision, value);
+    (void)std::snprintf(out.data(), out.size(), "%.*g", precision, value);  // sized by the first call
     out.resize(static_cast<std::size_t>(n));
   }
   trimExponent(out);

@@ -22,8 +22,8 @@ constexpr double defaultBalances[assetCount] = {1.25, 8, 100};
 
 // RFC 3339 with whole seconds and Z: 2025-03-14T09:27:10Z.
 std::string rfc3339(const plat::CivilTime& t) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day,
+  char buffer[48];  // six int fields always fit: the count is not needed
+  (void)std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day,
                 t.hour, t.minute, t.second);
   return buffer;
 }
