@@ -37,6 +37,7 @@
 namespace {
 
 constexpr DWORD kRunTimeoutMs = 30000;
+constexpr DWORD kSettleMs = 150;
 constexpr UINT kFaucetButton = 1023;
 const wchar_t kSimulatorClass[] = L"TindlewickTestnetWindow";
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
@@ -285,6 +286,9 @@ int rounds(int count, ULONGLONG imageSize, const std::vector<Candidate>& candida
       const Candidate& c = candidates[(i + static_cast<std::size_t>(round)) % n];
       closeSimulators();
       removeInstall(p);
+      // Let the last run's teardown (process exit, window destruction in the
+      // server and the X server) finish before the next clock starts.
+      Sleep(kSettleMs);
       if (c.kind == L"window")
         runWindow(c, round);
       else if (c.kind == L"install")
