@@ -371,14 +371,21 @@ int faucet(int presses, const std::wstring& exe) {
     const double t0 = nowMs();
     PostMessageW(window, WM_COMMAND, MAKEWPARAM(kFaucetButton, BN_CLICKED), reinterpret_cast<LPARAM>(button));
     double t1 = -1;
-    // Spin rather than sleep: the figure is a few milliseconds, and Sleep's
-    // granularity is one. Checking the file's marks is a stat, no server call.
-    while (nowMs() - t0 < 5000) {
+    // Spin for the first milliseconds, where most presses land and Sleep's
+    // granularity (one) would blur them; then sleep between checks, so that
+    // a slow press is not slowed further by a timer holding one of the cores.
+    // Checking the file's marks is a stat, no server call.
+    for (;;) {
       if (!sameMark(mark(p.state), old) && readWhole(p.state, after) && complete(after) && after != before) {
         t1 = nowMs();
         break;
       }
-      SwitchToThread();
+      const double elapsed = nowMs() - t0;
+      if (elapsed > 5000) break;
+      if (elapsed < 3)
+        SwitchToThread();
+      else
+        Sleep(1);
     }
     if (t1 < 0) {
       ++failures;
