@@ -244,7 +244,8 @@ void runInstall(const Candidate& c, int round, const Places& p, ULONGLONG imageS
     pending = nullptr;
     HWND box = visibleWindow(s.pid, L"#32770");
     if (box == nullptr) continue;
-    if (firstWindow < 0) firstWindow = t;
+    // Taken after the search, as runWindow takes it, so both pay the same.
+    if (firstWindow < 0) firstWindow = nowMs() - s.startMs;
     const WORD button = GetDlgItem(box, IDYES) != nullptr ? IDYES : IDOK;
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     pending = box;
@@ -428,10 +429,10 @@ int wmain(int argc, wchar_t** argv) {
   if (mode != L"rounds" || argc < 5) return usage();
   std::vector<Candidate> candidates;
   for (int i = 4; i < argc; ++i) {
-    std::wstring spec = argv[i];
-    const std::size_t a = spec.find(L':'), b = spec.find(L':', a + 1);
+    std::wstring given = argv[i];
+    const std::size_t a = given.find(L':'), b = given.find(L':', a + 1);
     if (a == std::wstring::npos || b == std::wstring::npos) return usage();
-    Candidate c{spec.substr(0, a), spec.substr(a + 1, b - a - 1), spec.substr(b + 1)};
+    Candidate c{given.substr(0, a), given.substr(a + 1, b - a - 1), given.substr(b + 1)};
     if (c.kind != L"window" && c.kind != L"install" && c.kind != L"writer") return usage();
     candidates.push_back(c);
   }
