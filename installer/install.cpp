@@ -57,7 +57,7 @@ std::string launcherScript(const std::string& app) {
 }
 
 std::string createLauncher(const std::string& launcher, const std::string& app) {
-  const std::string err = plat::makeDirs(paths::parent(launcher), folderMode);
+  std::string err = plat::makeDirs(paths::parent(launcher), folderMode);
   if (!err.empty()) return err;
   return plat::writeFile(launcher, launcherScript(app), scriptMode);
 }
