@@ -85,6 +85,8 @@ void scenarioArguments();
 void scenarioWindow();
 void scenarioOperations();
 void scenarioStateFile();
+void scenarioCrash();
+void scenarioHostile();
 void scenarioLauncher();
 void scenarioUninstall();
 void scenarioBinaries();
