@@ -258,6 +258,38 @@ TEST_F(SimulatorWindow, ActivityBoxJoinsTheLogNewestFirstWithCrLf) {
   }
 }
 
+TEST_F(SimulatorWindow, HugeTextsFromAHandWrittenStateFileAreShownCutTo64KiB) {
+  // The edit controls lay out every character they get: a state file with a
+  // 10 MB identity or an 800,000-line log must not freeze the window. The
+  // state keeps everything; only what the boxes show is cut.
+  open();
+  const std::size_t limit = 64 * 1024;
+  // 3-byte characters, so a cut at exactly the limit would split one.
+  std::string identity = "tdtest_";
+  while (identity.size() < 10'000'000) identity += "\xe2\x80\x94";
+  state.Identity = identity;
+  std::vector<std::string> log(100'000, "12:00:00  Local faucet added 0.1 tBTC");
+  log.front() = "newest";
+  state.Activity = log;
+  updateUI();
+
+  const std::string shownIdentity = text(identityBox);
+  EXPECT_LE(shownIdentity.size(), limit);
+  EXPECT_GT(shownIdentity.size(), limit - 3);
+  EXPECT_EQ(identity.compare(0, shownIdentity.size(), shownIdentity), 0) << "a prefix, cut between characters";
+  const std::string shownLog = text(activityBox);
+  EXPECT_LE(shownLog.size(), limit);
+  EXPECT_GT(shownLog.size(), limit - 64);
+  EXPECT_EQ(shownLog.rfind("newest\r\n12:00:00  ", 0), 0u);
+  EXPECT_EQ(state.Identity.size(), identity.size());
+  EXPECT_EQ(state.Activity->size(), 100'000u);
+
+  // A 100-line log is far below the cut and is shown whole.
+  state.Activity = std::vector<std::string>(100, "12:00:00  Local faucet added 0.1 tBTC");
+  updateActivity();
+  EXPECT_EQ(text(activityBox).size(), 100 * 37 + 99 * 2);
+}
+
 // ---- commands ------------------------------------------------------------------------
 
 TEST_F(SimulatorWindow, CommandsRunByTheLowWordOfWParam) {
