@@ -8,7 +8,7 @@ namespace {
 // A state file written by hand may hold a log or an identity of any size; the
 // edit controls lay out every character they are given (about a second per
 // 25,000 log lines under Wine). The boxes show this much, the state keeps all.
-constexpr std::size_t maxShownBytes = 64 * 1024;
+constexpr std::size_t maxShownBytes = std::size_t{64} * 1024;
 
 // s cut to at most maxShownBytes, never inside a UTF-8 sequence.
 std::string shown(std::string s) {
