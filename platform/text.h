@@ -17,6 +17,9 @@ struct Utf16Text {
 };
 Utf16Text utf16Ptr(std::string_view utf8);
 
+// Appends the code point's UTF-8 bytes (the caller passes a valid scalar value).
+void appendUtf8(std::string& out, char32_t codePoint);
+
 // UTF-8 to UTF-16. Invalid UTF-8 bytes become U+FFFD.
 std::u16string toUtf16(std::string_view utf8);
 

@@ -14,7 +14,7 @@ enum Ctl {
   kRecipient, kAmount, kSend, kFaucet, kReset, kActivity, kStatus, kControlCount
 };
 
-struct Spec {
+struct ControlRow {
   const char* name;
   const wchar_t* cls;
   const wchar_t* text;   // nullptr: filled from the state, checked elsewhere
@@ -22,7 +22,7 @@ struct Spec {
   int id;
 };
 
-const Spec kSpecs[kControlCount] = {
+const ControlRow kRows[kControlCount] = {
     {"titleLabel", L"STATIC", L"Tindlewick", 0x50000000, 0, 0},
     {"subtitleLabel", L"STATIC",
      L"Testnet-only wallet simulator \u2014 no real funds, seed phrases, or blockchain broadcasts", 0x50000000, 0, 0},
@@ -85,7 +85,7 @@ void checkLayout(HWND w, const std::string& what) {
   for (int i = 0; i < kControlCount && i < (int)kids.size(); ++i) {
     RECT want = expectedRect(i, c.right, c.bottom);
     if (!EqualRect(&want, &kids[i].rect))
-      wrong += std::string(wrong.empty() ? "" : "; ") + kSpecs[i].name + " at " + rectText(kids[i].rect) + ", want " +
+      wrong += std::string(wrong.empty() ? "" : "; ") + kRows[i].name + " at " + rectText(kids[i].rect) + ", want " +
                rectText(want);
   }
   check(kids.size() == kControlCount && wrong.empty(),
@@ -149,7 +149,7 @@ void scenarioWindow() {
   auto kids = children(w);
   if (!check(kids.size() == kControlCount, "sixteen child controls", "has " + std::to_string(kids.size()))) return;
   for (int i = 0; i < kControlCount; ++i) {
-    const Spec& s = kSpecs[i];
+    const ControlRow& s = kRows[i];
     const Child& k = kids[i];
     std::string name = std::string("control ") + std::to_string(i + 1) + " " + s.name;
     std::string bad;
