@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/unit/simulator_fixture.h"
+#include "tests/unit/state_example.h"
 
 namespace sim {
 namespace {
@@ -289,22 +290,7 @@ TEST_F(Operations, TwoFaucetPressesWriteTheDocumentedFile) {
   press(1023);
   fake::setClock(2025, 3, 14, 9, 27, 10, 60);
   press(1023);
-  EXPECT_EQ(fake::fileBytes(stateFile),
-            "{\n"
-            "  \"identity\": \"tdtest_local_4f1c9a07e2b85d3160ab\",\n"
-            "  \"balances\": {\n"
-            "    \"Bitcoin Testnet\": 1.4500000000000002,\n"
-            "    \"Ethereum Sepolia\": 8,\n"
-            "    \"Solana Devnet\": 100\n"
-            "  },\n"
-            "  \"activity\": [\n"
-            "    \"10:27:10  Local faucet added 0.1 tBTC\",\n"
-            "    \"10:27:05  Local faucet added 0.1 tBTC\",\n"
-            "    \"Sandbox created — no real funds or private keys are used.\",\n"
-            "    \"Local test balances loaded.\"\n"
-            "  ],\n"
-            "  \"updated_at\": \"2025-03-14T09:27:10Z\"\n"
-            "}");
+  EXPECT_EQ(fake::fileBytes(stateFile), workedExampleFile);
   EXPECT_EQ(text(balanceLabel), "1.45 tBTC");
 }
 

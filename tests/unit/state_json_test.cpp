@@ -9,6 +9,7 @@
 
 #include "app/sandbox/wallet.h"
 #include "platform/text.h"
+#include "tests/unit/hex_dump.h"
 #include "tests/unit/state_example.h"
 
 namespace {
@@ -17,16 +18,6 @@ using Balances = std::map<std::string, double>;
 using Lines = std::vector<std::string>;
 
 const std::string kFFFD = "\xEF\xBF\xBD";
-
-std::string hex8(std::string_view s) {
-  std::string out;
-  char buf[8];
-  for (char c : s) {
-    std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    out += buf;
-  }
-  return out;
-}
 
 void expectSameRecord(const WalletState& got, const WalletState& want, const std::string& label) {
   EXPECT_EQ(got.Identity, want.Identity) << label;

@@ -7,31 +7,11 @@
 #include <string>
 
 #include "platform/text.h"
+#include "tests/unit/hex_dump.h"
 
 namespace {
 
 const std::string kFFFD = "\xEF\xBF\xBD";
-
-// Code units as hex, for failure messages.
-std::string hex16(std::u16string_view s) {
-  std::string out;
-  char buf[8];
-  for (char16_t u : s) {
-    std::snprintf(buf, sizeof buf, "%04X ", static_cast<unsigned>(u));
-    out += buf;
-  }
-  return out;
-}
-
-std::string hex8(std::string_view s) {
-  std::string out;
-  char buf[8];
-  for (char c : s) {
-    std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned>(static_cast<unsigned char>(c)));
-    out += buf;
-  }
-  return out;
-}
 
 struct RoundTrip {
   const char* utf8;
