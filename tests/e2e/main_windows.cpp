@@ -26,7 +26,8 @@ struct Scenario {
 const Scenario kScenarios[] = {
     {"binaries", e2e::scenarioBinaries},   {"install", e2e::scenarioInstall},
     {"reinstall", e2e::scenarioReinstall}, {"arguments", e2e::scenarioArguments},
-    {"window", e2e::scenarioWindow},       {"operations", e2e::scenarioOperations},
+    {"window", e2e::scenarioWindow},       {"fonts", e2e::scenarioFonts},
+    {"operations", e2e::scenarioOperations},
     {"state", e2e::scenarioStateFile},     {"crash", e2e::scenarioCrash},
     {"hostile", e2e::scenarioHostile},     {"launcher", e2e::scenarioLauncher},
     {"uninstall", e2e::scenarioUninstall},

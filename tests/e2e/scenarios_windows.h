@@ -83,6 +83,7 @@ void scenarioInstall();
 void scenarioReinstall();
 void scenarioArguments();
 void scenarioWindow();
+void scenarioFonts();
 void scenarioOperations();
 void scenarioStateFile();
 void scenarioCrash();
