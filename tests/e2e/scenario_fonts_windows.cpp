@@ -7,6 +7,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <map>
 
@@ -59,8 +60,12 @@ void* remoteLoadLibrary(DWORD pid, std::string& error) {
   return there + (local - (BYTE*)home);
 }
 
-// Runs LoadLibraryW(dll) on a new thread of process p and waits for it.
-bool loadInto(const Proc& p, const std::wstring& dll, std::string& error) {
+// Runs LoadLibraryW(dll) on a new thread of process p and waits for it to
+// return; result gets the thread's exit code, the low half of the HMODULE
+// (0 when the load failed, and, rarely, for a module at a 4 GiB boundary:
+// the probe's report is the proof that it ran).
+bool loadInto(const Proc& p, const std::wstring& dll, DWORD& result, std::string& error) {
+  result = 0;
   void* loadLibrary = remoteLoadLibrary(p.pid, error);
   if (!loadLibrary) return false;
   SIZE_T bytes = (dll.size() + 1) * sizeof(wchar_t);
@@ -69,20 +74,22 @@ bool loadInto(const Proc& p, const std::wstring& dll, std::string& error) {
     error = "VirtualAllocEx: " + utf8(trimCrLf(systemMessage(GetLastError())));
     return false;
   }
-  bool ok = false;
+  bool ok = false, argInUse = false;
   if (!WriteProcessMemory(p.handle, arg, dll.c_str(), bytes, nullptr)) {
     error = "WriteProcessMemory: " + utf8(trimCrLf(systemMessage(GetLastError())));
   } else if (HANDLE t = CreateRemoteThread(p.handle, nullptr, 0, (LPTHREAD_START_ROUTINE)loadLibrary, arg, 0, nullptr)) {
-    DWORD code = 0;
-    if (WaitForSingleObject(t, kWaitMs) != WAIT_OBJECT_0) error = "LoadLibraryW did not return in time";
-    else if (!GetExitCodeThread(t, &code) || code == 0) error = "LoadLibraryW failed in the simulator";
-    else ok = true;
+    if (WaitForSingleObject(t, kWaitMs) != WAIT_OBJECT_0) {
+      error = "LoadLibraryW did not return in time";
+      argInUse = true;   // the thread may still read the path: leave it its copy
+    } else {
+      ok = GetExitCodeThread(t, &result) != 0;
+      if (!ok) error = "GetExitCodeThread: " + utf8(trimCrLf(systemMessage(GetLastError())));
+    }
     CloseHandle(t);
   } else {
     error = "CreateRemoteThread: " + utf8(trimCrLf(systemMessage(GetLastError())));
   }
-  // Freed only once the thread is done with it (a timed-out thread is left its copy).
-  if (error != "LoadLibraryW did not return in time") VirtualFreeEx(p.handle, arg, 0, MEM_RELEASE);
+  if (!argInUse) VirtualFreeEx(p.handle, arg, 0, MEM_RELEASE);
   return ok;
 }
 
@@ -157,9 +164,14 @@ void scenarioFonts() {
   if (!check(startSim(ctx.appExe, p.env, sim, w), "the window opens")) return;
 
   std::string error;
+  DWORD loadResult = 0;
   Report r;
-  bool loaded = check(loadInto(sim, copy, error), "probe loaded into the simulator by a remote thread", error);
-  if (loaded && check(waitReport(reportFile, r), "probe writes its report", utf8(reportFile))) {
+  bool loaded = check(loadInto(sim, copy, loadResult, error), "a remote thread runs LoadLibraryW in the simulator", error);
+  char resultText[16];
+  std::snprintf(resultText, sizeof resultText, "0x%lx", (unsigned long)loadResult);
+  bool reported = loaded && check(waitReport(reportFile, r), "probe loads and writes its report",
+                                  "no complete " + utf8(reportFile) + "; LoadLibraryW gave " + resultText);
+  if (reported) {
     line("# probe: pid " + get(r, "pid") + ", stock font " + get(r, "stockFont") + ", fonts " + get(r, "child1.font") +
          " and " + get(r, "child7.font") + ", arrow cursor " + get(r, "arrowCursor") + ", wndProc " +
          get(r, "class.wndProc"));
@@ -206,7 +218,7 @@ void scenarioFonts() {
       }
     }
   }
-  if (loaded) {
+  if (reported) {   // only a probe known to have loaded can show that it left
     DWORD t0 = GetTickCount();
     while (moduleBase(sim.pid, L"tw_probe_fonts.dll") && GetTickCount() - t0 < kWaitMs) Sleep(20);
     check(!moduleBase(sim.pid, L"tw_probe_fonts.dll"), "probe unloads itself");
