@@ -30,3 +30,19 @@ function(tw_windows_executable target)
     -Wl,--no-insert-timestamp)  # same sources, same bytes
   target_link_libraries(${target} PRIVATE tw_lean_runtime)
 endfunction()
+
+# tw_embed_simulator(OUTPUT_VAR NAME): generates a C++ source holding the
+# finished simulator's exact bytes (appImage, appImageSize) and puts its path
+# in OUTPUT_VAR. DEPENDS on the target, not only its file, so building the
+# consumer builds the simulator first and a relinked simulator regenerates it.
+function(tw_embed_simulator output_var name)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=$<TARGET_FILE:Tindlewick> -DOUTPUT=${source}
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_image.cmake
+    DEPENDS Tindlewick $<TARGET_FILE:Tindlewick> ${PROJECT_SOURCE_DIR}/cmake/embed_image.cmake
+    COMMENT "Embedding Tindlewick.exe in ${name}"
+    VERBATIM)
+  set(${output_var} ${source} PARENT_SCOPE)
+endfunction()
