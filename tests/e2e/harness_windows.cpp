@@ -274,9 +274,23 @@ bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Pr
   PROCESS_INFORMATION pi{};
   // CREATE_NO_WINDOW: a console program (cmd) writes to a console of its
   // own, not into the driver's output, which the shell parses.
-  if (!CreateProcessW(exe.c_str(), mutableCl.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                      block.data(), nullptr, &si, &pi)) {
-    line("# CreateProcessW failed for " + utf8(exe) + ": " + utf8(systemMessage(GetLastError())));
+  // Wine now and then fails a start with "Internal error" when the new
+  // process dies in its own set-up, before any of its code runs (seen after
+  // a burst of killed processes). That is the host, not the program under
+  // test: try again a few times, and say so.
+  bool created = false;
+  for (int attempt = 1; attempt <= 4 && !created; ++attempt) {
+    created = CreateProcessW(exe.c_str(), mutableCl.data(), nullptr, nullptr, FALSE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &si, &pi) != FALSE;
+    if (!created) {
+      const DWORD error = GetLastError();
+      line("# CreateProcessW failed for " + utf8(exe) + " (attempt " + std::to_string(attempt) +
+           "): " + utf8(systemMessage(error)));
+      if (error != ERROR_INTERNAL_ERROR) break;
+      Sleep(250);
+    }
+  }
+  if (!created) {
     out = {};
     return false;
   }
