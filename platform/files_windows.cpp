@@ -136,12 +136,27 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   return err;
 }
 
-bool deleteFile(const std::string& path) {
+std::uint32_t deleteFile(const std::string& path) {
   const std::wstring w = wide(path);
   const DWORD attrs = GetFileAttributesW(w.c_str());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesW(w.c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  return DeleteFileW(w.c_str()) != 0;
+  return DeleteFileW(w.c_str()) ? 0 : GetLastError();
+}
+
+std::uint32_t movePath(const std::string& from, const std::string& to) {
+  // No flags: no replacing, no copy-and-delete to another volume.
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) ? 0 : GetLastError();
+}
+
+std::uint32_t removeDir(const std::string& path) {
+  return RemoveDirectoryW(wide(path).c_str()) ? 0 : GetLastError();
+}
+
+bool pathExists(const std::string& path) {
+  if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD code = GetLastError();
+  return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace plat

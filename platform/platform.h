@@ -43,9 +43,37 @@ std::string writeFile(const std::string& path, std::string_view bytes, unsigned 
 // the temporary file is removed. Errors name the step and the path it failed on.
 std::string replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
-// Deletes the file, clearing a read-only mark first. False when it failed
-// (missing, in use, access denied); callers that ignore the result may.
-bool deleteFile(const std::string& path);
+// ---- removing files and folders ----------------------------------------------
+// These return a code rather than a text: the uninstall branches on it, to
+// tell a file that is not there (gone already) from one that is in use.
+// 0 on success, else the system error code.
+
+// Deletes the file, clearing a read-only mark first. ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND when nothing is there; ERROR_ACCESS_DENIED for a
+// running program's file, a folder or a protected file; ERROR_SHARING_VIOLATION
+// while another program holds it open.
+std::uint32_t deleteFile(const std::string& path);
+
+// Renames a file or folder: never replaces an existing target
+// (ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS) and never copies to another
+// volume (ERROR_NOT_SAME_DEVICE). Windows allows it for a running program's
+// file; ERROR_SHARING_VIOLATION while another program holds the file open.
+std::uint32_t movePath(const std::string& from, const std::string& to);
+
+// Removes the folder only when it is empty, never its content:
+// ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_FILE_NOT_FOUND or
+// ERROR_PATH_NOT_FOUND when it is not there, ERROR_DIRECTORY for a file.
+std::uint32_t removeDir(const std::string& path);
+
+// True when a file or folder is at path. Only "not found" counts as absent:
+// a path that cannot be looked at for another reason is taken to exist.
+bool pathExists(const std::string& path);
+
+// The user's temporary folder as the system gives it (from TMP, else TEMP,
+// else the profile or Windows folder), ending in a backslash. It need not
+// exist. Returns "" or the error text.
+std::string tempDir(std::string& path);
+// ---------------------------------------------------------------------------------
 
 // Starts the executable at path as a new process with no arguments (its command
 // line is the path, quoted when it holds a space or tab), the caller's

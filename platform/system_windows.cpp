@@ -117,6 +117,22 @@ bool toOemCodePage(std::string_view utf8, std::string& out) {
   return true;
 }
 
+std::string tempDir(std::string& path) {
+  // Room for the longest answer (MAX_PATH + 1 units and the NUL); a larger
+  // result means the buffer was too small and is the size it needs.
+  std::wstring buffer(MAX_PATH + 2, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) return "GetTempPathW: " + systemMessage(GetLastError());
+    if (n < buffer.size()) {
+      path = narrow(buffer.data(), n);
+      return "";
+    }
+    buffer.resize(static_cast<std::size_t>(n) + 1);
+  }
+  return "GetTempPathW: " + systemMessage(ERROR_INSUFFICIENT_BUFFER);
+}
+
 Now now() {
   FILETIME ft;
   GetSystemTimePreciseAsFileTime(&ft);

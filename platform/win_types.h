@@ -76,9 +76,12 @@ constexpr std::uint32_t WM_COMMAND = 0x0111;
 // Message boxes
 constexpr std::uint32_t MB_OK = 0x0;
 constexpr std::uint32_t MB_YESNO = 0x4;
+constexpr std::uint32_t MB_RETRYCANCEL = 0x5;
 constexpr std::uint32_t MB_ICONWARNING = 0x30;
 constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDRETRY = 4;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -109,5 +112,10 @@ constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
 constexpr std::uint32_t ERROR_HANDLE_DISK_FULL = 39;
 constexpr std::uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr std::uint32_t ERROR_DISK_FULL = 112;
+// What the uninstall tells apart when it removes and moves files and folders
+constexpr std::uint32_t ERROR_NOT_SAME_DEVICE = 17;
+constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
+constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
+constexpr std::uint32_t ERROR_DIRECTORY = 267;
 
 }  // namespace win

@@ -58,12 +58,18 @@ struct Node {
   std::string bytes;
   unsigned mode = 0;
   bool readOnly = false;
-  bool inUse = false;   // open in another process: cannot be written, replaced or deleted
+  bool inUse = false;   // open in another process: cannot be written, replaced, renamed or deleted
+  // A running program's image (as is the file fake::exe names): cannot be
+  // written (ERROR_SHARING_VIOLATION) or deleted (ERROR_ACCESS_DENIED), but can
+  // be renamed within its volume, and stays running under its new name.
+  bool running = false;
 };
 // Paths exactly as the code passes them (no normalisation here).
 extern std::map<std::string, Node> files;
 // An injected failure: the first operation op ("mkdir", "open", "write", "close",
-// "read", "flush", "rename", "delete", "fork/exec") on path fails with code.
+// "read", "flush", "rename", "delete", "move", "rmdir", "fork/exec") on path
+// fails with code ("rename" is replaceFile's last step, on its target; "move"
+// is movePath, on its source).
 // For "write", keepBytes bytes reach the file before the failure (disk full).
 struct Failure {
   std::string op;
@@ -82,6 +88,7 @@ std::string fileBytes(const std::string& path);   // "" when missing
 // ---- environment, executable, processes, clock, random --------------------------
 extern std::map<std::string, std::string> env;  // a missing key is an unset variable
 extern std::string exe;                          // what plat::exePath returns ("" fails)
+extern std::string temp;                         // what plat::tempDir returns ("" fails)
 extern std::vector<std::string> started;         // paths passed to startProcess
 extern plat::Now clock;                          // what plat::now returns
 // Bytes the random source hands out (cycled); processPrngWorks/bcryptWorks switch

@@ -2,6 +2,14 @@
 // start and clock. Call-log lines:
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"   "startProcess <path>"
+//   "movePath <from> -> <to>"   "removeDir <path>"   "pathExists <path>"   "tempDir"
+//
+// The file system keeps Windows' rules where the product depends on them: a
+// running program's file (see Node::running) and a file open elsewhere
+// (Node::inUse), a rename that stays on its volume, a folder removed only
+// when empty.
+#include <cctype>
+
 #include "tests/fakes/fake.h"
 
 namespace fake {
@@ -10,6 +18,7 @@ std::map<std::string, Node> files;
 std::vector<Failure> failures;
 std::map<std::string, std::string> env;
 std::string exe;
+std::string temp;
 std::vector<std::string> started;
 plat::Now clock;
 
@@ -35,6 +44,35 @@ std::string parentOf(const std::string& path) {
 bool isDir(const std::string& path) {
   auto it = files.find(path);
   return it != files.end() && it->second.dir;
+}
+
+bool isRunning(const std::string& path, const Node& node) {
+  return node.running || (!node.dir && !exe.empty() && path == exe);
+}
+
+// Windows' code for a path that is not there: the file, or already its folder.
+std::uint32_t missingCode(const std::string& path) {
+  const auto parent = parentOf(path);
+  return parent.empty() || isDir(parent) ? win::ERROR_FILE_NOT_FOUND : win::ERROR_PATH_NOT_FOUND;
+}
+
+// "C:" (any letter case) or "\\server\share"; "" for a relative path.
+std::string volumeOf(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':')
+    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) + ":";
+  if (path.rfind("\\\\", 0) == 0) {
+    auto cut = path.find('\\', 2);
+    if (cut != std::string::npos) cut = path.find('\\', cut + 1);
+    std::string v = path.substr(0, cut);
+    for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v;
+  }
+  return "";
+}
+
+bool isBelow(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '\\';
 }
 
 std::int64_t daysFromCivil(int y, int m, int d) {
@@ -76,6 +114,7 @@ struct Init {
       failures.clear();
       env.clear();
       exe.clear();
+      temp.clear();
       started.clear();
       setClock(2025, 3, 14, 9, 27, 10, 60);
     });
@@ -199,7 +238,8 @@ std::string writeWhole(const std::string& path, std::string_view bytes, unsigned
   auto it = fake::files.find(path);
   if (it != fake::files.end()) {
     if (it->second.dir || it->second.readOnly) return osError("open", path, win::ERROR_ACCESS_DENIED);
-    if (it->second.inUse) return osError("open", path, win::ERROR_SHARING_VIOLATION);
+    if (it->second.inUse || fake::isRunning(path, it->second))
+      return osError("open", path, win::ERROR_SHARING_VIOLATION);
   }
   fake::Node& n = fake::files[path];
   n = fake::Node{};
@@ -243,7 +283,8 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   std::uint32_t code = 0;
   if (fake::takeFailure("rename", path, f)) code = f.code;
   else if (target != fake::files.end() && target->second.dir) code = win::ERROR_ACCESS_DENIED;
-  else if (target != fake::files.end() && (target->second.inUse || target->second.readOnly))
+  else if (target != fake::files.end() &&
+           (target->second.inUse || target->second.readOnly || fake::isRunning(path, target->second)))
     code = win::ERROR_ACCESS_DENIED;
   if (code != 0) {
     dropTmp();
@@ -255,14 +296,70 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   return "";
 }
 
-bool deleteFile(const std::string& path) {
+std::uint32_t deleteFile(const std::string& path) {
   calls.push_back("deleteFile " + path);
   fake::Failure f;
-  if (fake::takeFailure("delete", path, f)) return false;
+  if (fake::takeFailure("delete", path, f)) return f.code;
   auto it = fake::files.find(path);
-  if (it == fake::files.end() || it->second.dir || it->second.inUse) return false;
+  if (it == fake::files.end()) return fake::missingCode(path);
+  if (it->second.dir || fake::isRunning(path, it->second)) return win::ERROR_ACCESS_DENIED;
+  if (it->second.inUse) return win::ERROR_SHARING_VIOLATION;
   fake::files.erase(it);
-  return true;
+  return 0;
+}
+
+std::uint32_t movePath(const std::string& from, const std::string& to) {
+  calls.push_back("movePath " + from + " -> " + to);
+  fake::Failure f;
+  if (fake::takeFailure("move", from, f)) return f.code;
+  auto it = fake::files.find(from);
+  if (it == fake::files.end()) return fake::missingCode(from);
+  if (it->second.inUse) return win::ERROR_SHARING_VIOLATION;
+  const auto parent = fake::parentOf(to);
+  if (!parent.empty() && !fake::isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
+  if (fake::volumeOf(from) != fake::volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
+  if (fake::files.count(to) != 0) return win::ERROR_ALREADY_EXISTS;
+  // A folder moves with its content, unless something in it is open or running.
+  std::vector<std::string> below;
+  for (const auto& [path, node] : fake::files) {
+    if (!fake::isBelow(path, from)) continue;
+    if (node.inUse || fake::isRunning(path, node)) return win::ERROR_ACCESS_DENIED;
+    below.push_back(path);
+  }
+  fake::Node moved = it->second;
+  moved.running = fake::isRunning(from, moved);
+  fake::files.erase(it);
+  fake::files[to] = moved;
+  for (const auto& path : below) {
+    fake::files[to + path.substr(from.size())] = fake::files[path];
+    fake::files.erase(path);
+  }
+  return 0;
+}
+
+std::uint32_t removeDir(const std::string& path) {
+  calls.push_back("removeDir " + path);
+  fake::Failure f;
+  if (fake::takeFailure("rmdir", path, f)) return f.code;
+  auto it = fake::files.find(path);
+  if (it == fake::files.end()) return fake::missingCode(path);
+  if (!it->second.dir) return win::ERROR_DIRECTORY;
+  for (const auto& entry : fake::files)
+    if (fake::isBelow(entry.first, path)) return win::ERROR_DIR_NOT_EMPTY;
+  fake::files.erase(it);
+  return 0;
+}
+
+bool pathExists(const std::string& path) {
+  calls.push_back("pathExists " + path);
+  return fake::files.count(path) != 0;
+}
+
+std::string tempDir(std::string& path) {
+  calls.push_back("tempDir");
+  if (fake::temp.empty()) return "GetTempPathW: no temporary folder";
+  path = fake::temp;
+  return "";
 }
 
 std::string startProcess(const std::string& path) {

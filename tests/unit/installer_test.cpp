@@ -474,7 +474,7 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        false, "", ""},
       {"app: simulator running", [] {
          fake::putFile(kApp, "running");
-         fake::files[kApp].inUse = true;
+         fake::files[kApp].running = true;
        },
        "open " + kApp + ": The process cannot access the file because it is being used by another process.", true,
        "running", ""},
@@ -493,8 +493,7 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        kSetupBytes.substr(0, 4)},
       {"uninstaller: it is the running program", [] {
          fake::putFile(kUninstaller, kSetupBytes);
-         fake::files[kUninstaller].inUse = true;
-         fake::exe = kUninstaller;
+         fake::exe = kUninstaller;  // its image: not to be opened for writing
        },
        "open " + kUninstaller + ": The process cannot access the file because it is being used by another process.",
        true, kImage, kSetupBytes},

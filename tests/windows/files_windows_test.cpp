@@ -79,8 +79,86 @@ TEST(FilesWindows, DeleteClearsReadOnlyAndReportsMissing) {
   const std::string file = paths::join({scratchDir(), "ro.txt"});
   ASSERT_EQ(plat::writeFile(file, "x", 0644), "");
   SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_TRUE(plat::deleteFile(file));
-  EXPECT_FALSE(plat::deleteFile(file));
+  EXPECT_EQ(plat::deleteFile(file), 0u);
+  EXPECT_EQ(plat::deleteFile(file), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(plat::deleteFile(paths::join({scratchDir(), "no", "ro.txt"})),
+            static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+}
+
+// The codes the uninstall branches on, from the real system.
+TEST(FilesWindows, RemovalCodesTellMissingFromInUse) {
+  const std::string dir = paths::join({scratchDir(), "removal"});
+  const std::string file = paths::join({dir, "a.bin"});
+  ASSERT_EQ(plat::makeDirs(dir, 0755), "");
+  ASSERT_EQ(plat::writeFile(file, "a", 0644), "");
+  EXPECT_TRUE(plat::pathExists(file));
+  EXPECT_TRUE(plat::pathExists(dir));
+  EXPECT_FALSE(plat::pathExists(paths::join({dir, "missing"})));
+  EXPECT_FALSE(plat::pathExists(paths::join({dir, "no", "missing"})));
+
+  // Open elsewhere without delete sharing: in use, and stays.
+  HANDLE holder = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(plat::deleteFile(file), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+  CloseHandle(holder);
+  EXPECT_TRUE(plat::pathExists(file));
+  EXPECT_EQ(plat::deleteFile(dir), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+
+  // A plain rename never replaces.
+  const std::string other = paths::join({dir, "b.bin"});
+  ASSERT_EQ(plat::writeFile(other, "b", 0644), "");
+  const std::uint32_t taken = plat::movePath(file, other);
+  EXPECT_TRUE(taken == ERROR_ALREADY_EXISTS || taken == ERROR_FILE_EXISTS) << taken;
+  std::string bytes;
+  ASSERT_EQ(plat::readFile(other, bytes), "");
+  EXPECT_EQ(bytes, "b");
+  EXPECT_EQ(plat::movePath(file, paths::join({dir, "no", "a.bin"})), static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(plat::movePath(paths::join({dir, "missing"}), paths::join({dir, "c.bin"})),
+            static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+
+  // A folder goes only when empty.
+  EXPECT_EQ(plat::removeDir(dir), static_cast<std::uint32_t>(ERROR_DIR_NOT_EMPTY));
+  EXPECT_TRUE(plat::pathExists(file));
+  EXPECT_EQ(plat::deleteFile(file), 0u);
+  EXPECT_EQ(plat::deleteFile(other), 0u);
+  EXPECT_EQ(plat::removeDir(dir), 0u);
+  EXPECT_FALSE(plat::pathExists(dir));
+  EXPECT_EQ(plat::removeDir(dir), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+}
+
+// The running program's own file: not deleted, but renamed within its folder.
+TEST(FilesWindows, RunningProgramIsRenamedNotDeleted) {
+  std::string self;
+  ASSERT_EQ(plat::exePath(self), "");
+  EXPECT_EQ(plat::deleteFile(self), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+  const std::string moved = self + ".moved";
+  ASSERT_EQ(plat::movePath(self, moved), 0u);
+  EXPECT_FALSE(plat::pathExists(self));
+  EXPECT_EQ(plat::movePath(moved, self), 0u);   // back, for the next run
+  EXPECT_TRUE(plat::pathExists(self));
+}
+
+TEST(FilesWindows, TemporaryFolderFollowsTmp) {
+  wchar_t saved[4096];
+  const DWORD n = GetEnvironmentVariableW(L"TMP", saved, 4096);
+  for (const std::size_t length : {std::size_t{20}, std::size_t{200}, std::size_t{300}}) {
+    std::wstring value = L"C:\\tw";
+    while (value.size() < length) value += L'x';
+    SetEnvironmentVariableW(L"TMP", value.c_str());
+    std::string temp;
+    const std::string err = plat::tempDir(temp);
+    if (length < MAX_PATH) {
+      EXPECT_EQ(err, "") << length;
+      EXPECT_EQ(temp, std::string(value.begin(), value.end()) + "\\") << length;
+    } else if (err.empty()) {
+      // Past MAX_PATH: Windows may answer with the path, Wine refuses it.
+      EXPECT_EQ(temp.size(), length + 1);
+    } else {
+      EXPECT_EQ(err.rfind("GetTempPathW: ", 0), 0u) << err;
+      EXPECT_EQ(temp, "");
+    }
+  }
+  SetEnvironmentVariableW(L"TMP", n > 0 && n < 4096 ? saved : nullptr);
 }
 
 TEST(FilesWindows, EnvironmentTellsUnsetFromEmpty) {

@@ -1,0 +1,100 @@
+// The fake file system keeps the Windows rules that the uninstall depends on,
+// so a native test fails where Windows would. The Windows tables check the
+// same rules against the real functions (tests/windows/files_windows_test.cpp).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/fakes/fake.h"
+
+namespace {
+
+const std::string kFolder = "C:\\Users\\user\\AppData\\Local\\Tindlewick";
+const std::string kFile = kFolder + "\\Uninstall.exe";
+const std::string kTemp = "C:\\Users\\user\\AppData\\Local\\Temp";
+
+struct RuleCase {
+  const char* name;
+  std::function<void()> arrange;
+  std::function<std::uint32_t()> act;
+  std::uint32_t code;
+  std::function<bool()> after;   // what must hold afterwards
+};
+
+TEST(FakeFiles, KeepWindowsRules) {
+  auto fileThere = [] { return fake::exists(kFile) && fake::fileBytes(kFile) == "image"; };
+  const RuleCase cases[] = {
+      {"delete: a missing file", [] { fake::files.erase(kFile); }, [] { return plat::deleteFile(kFile); },
+       win::ERROR_FILE_NOT_FOUND, [] { return true; }},
+      {"delete: in a missing folder", [] {}, [] { return plat::deleteFile(kFolder + "\\no\\x.exe"); },
+       win::ERROR_PATH_NOT_FOUND, [] { return true; }},
+      {"delete: a running program's file", [] { fake::exe = kFile; }, [] { return plat::deleteFile(kFile); },
+       win::ERROR_ACCESS_DENIED, fileThere},
+      {"delete: a file marked running", [] { fake::files[kFile].running = true; },
+       [] { return plat::deleteFile(kFile); }, win::ERROR_ACCESS_DENIED, fileThere},
+      {"delete: a file open elsewhere", [] { fake::files[kFile].inUse = true; },
+       [] { return plat::deleteFile(kFile); }, win::ERROR_SHARING_VIOLATION, fileThere},
+      {"delete: a folder", [] {}, [] { return plat::deleteFile(kFolder); }, win::ERROR_ACCESS_DENIED,
+       [] { return fake::exists(kFolder); }},
+      {"write: a running program's file", [] { fake::exe = kFile; },
+       [] { return plat::writeFile(kFile, "x", 0644).empty() ? 0u : 1u; }, 1, fileThere},
+      {"move: a running program's file within its volume", [] { fake::exe = kFile; },
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, 0,
+       [] { return !fake::exists(kFile) && fake::files[kTemp + "\\moved.exe"].running; }},
+      {"move: a file open elsewhere", [] { fake::files[kFile].inUse = true; },
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_SHARING_VIOLATION, fileThere},
+      {"move: to another drive", [] { fake::putDir("D:\\Temp"); },
+       [] { return plat::movePath(kFile, "D:\\Temp\\moved.exe"); }, win::ERROR_NOT_SAME_DEVICE, fileThere},
+      {"move: to another share", [] {
+         fake::putFile("\\\\server\\a\\f.exe", "image");
+         fake::putDir("\\\\server\\b\\dir");
+       },
+       [] { return plat::movePath("\\\\server\\a\\f.exe", "\\\\server\\b\\dir\\f.exe"); },
+       win::ERROR_NOT_SAME_DEVICE, [] { return fake::exists("\\\\server\\a\\f.exe"); }},
+      {"move: onto an existing file", [] { fake::putFile(kTemp + "\\moved.exe", "other"); },
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ALREADY_EXISTS,
+       [] { return fake::fileBytes(kTemp + "\\moved.exe") == "other"; }},
+      {"move: into a missing folder", [] {}, [] { return plat::movePath(kFile, kTemp + "\\no\\moved.exe"); },
+       win::ERROR_PATH_NOT_FOUND, fileThere},
+      {"move: a folder with its content", [] {},
+       [] { return plat::movePath(kFolder, kTemp + "\\T"); }, 0,
+       [] { return fake::fileBytes(kTemp + "\\T\\Uninstall.exe") == "image" && !fake::exists(kFolder); }},
+      {"rmdir: not empty", [] {}, [] { return plat::removeDir(kFolder); }, win::ERROR_DIR_NOT_EMPTY,
+       [] { return fake::exists(kFolder); }},
+      {"rmdir: empty", [] { fake::files.erase(kFile); }, [] { return plat::removeDir(kFolder); }, 0,
+       [] { return !fake::exists(kFolder) && fake::exists(kTemp); }},
+      {"rmdir: missing", [] {}, [] { return plat::removeDir(kFolder + "x"); }, win::ERROR_FILE_NOT_FOUND,
+       [] { return true; }},
+      {"rmdir: a file", [] {}, [] { return plat::removeDir(kFile); }, win::ERROR_DIRECTORY, fileThere},
+      {"rmdir: an injected failure", [] { fake::files.erase(kFile); fake::fail("rmdir", kFolder, 32); },
+       [] { return plat::removeDir(kFolder); }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
+      {"move: an injected failure", [] { fake::fail("move", kFile, 5); },
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ACCESS_DENIED, fileThere},
+  };
+  for (const auto& c : cases) {
+    fake::reset();
+    fake::putFile(kFile, "image");
+    fake::putDir(kTemp);
+    c.arrange();
+    EXPECT_EQ(c.act(), c.code) << c.name;
+    EXPECT_TRUE(c.after()) << c.name;
+  }
+}
+
+TEST(FakeFiles, ExistenceAndTheTemporaryFolder) {
+  fake::reset();
+  fake::putFile(kFile, "image");
+  EXPECT_TRUE(plat::pathExists(kFile));
+  EXPECT_TRUE(plat::pathExists(kFolder));
+  EXPECT_FALSE(plat::pathExists(kFolder + "\\state.json"));
+  std::string temp = "unchanged";
+  EXPECT_NE(plat::tempDir(temp), "");
+  EXPECT_EQ(temp, "unchanged");
+  fake::temp = kTemp + "\\";
+  EXPECT_EQ(plat::tempDir(temp), "");
+  EXPECT_EQ(temp, kTemp + "\\");
+}
+
+}  // namespace
