@@ -1,4 +1,4 @@
-// The installer's five message boxes: their texts and the one call that shows them.
+// The installer's message boxes: their texts and the one call that shows them.
 #include "installer/installer.h"
 #include "platform/bound_procs.h"
 #include "platform/text.h"
@@ -27,6 +27,12 @@ const char uninstallQuestionText[] =
     "This deletes only local test identities, mock balances, and activity.";
 
 const char uninstallDoneText[] = "Tindlewick Testnet was removed.";
+
+const char uninstallRunningText[] =
+    "Tindlewick Testnet is still running.\n\n"
+    "Close it, then choose Retry. Choose Cancel to keep it installed.";
+
+const char uninstallLeftText[] = "Tindlewick Testnet was removed, except for:\n\n";
 
 std::int32_t messageBox(const std::string& text, const std::string& caption, std::uint32_t flags) {
   const auto body = text::utf16Ptr(text);

@@ -51,12 +51,16 @@ extern const char installFailureText[];   // the error's text follows directly
 extern const char installSuccessText[];
 extern const char uninstallQuestionText[];
 extern const char uninstallDoneText[];
+extern const char uninstallRunningText[];
+extern const char uninstallLeftText[];    // the paths left follow, one a line
 
 constexpr std::uint32_t installQuestionFlags = win::MB_YESNO | win::MB_ICONINFORMATION;    // 68
 constexpr std::uint32_t installFailureFlags = win::MB_OK | win::MB_ICONWARNING;            // 48
 constexpr std::uint32_t installSuccessFlags = win::MB_OK | win::MB_ICONINFORMATION;        // 64
 constexpr std::uint32_t uninstallQuestionFlags = win::MB_YESNO | win::MB_ICONWARNING;      // 52
 constexpr std::uint32_t uninstallDoneFlags = win::MB_OK | win::MB_ICONINFORMATION;         // 64
+constexpr std::uint32_t uninstallRunningFlags = win::MB_RETRYCANCEL | win::MB_ICONWARNING; // 53
+constexpr std::uint32_t uninstallLeftFlags = win::MB_OK | win::MB_ICONWARNING;             // 48
 
 // ---- layout (layout.cpp) --------------------------------------------------------
 
@@ -126,11 +130,18 @@ void removeUninstallRegistration();
 
 // ---- uninstall (uninstall.cpp) --------------------------------------------------
 
-// Asks, then removes the application file, the simulator's state file (and the
-// temporary file its atomic save may leave), the launcher and the uninstall
-// key, marks the uninstaller file and the install folder for deletion at
-// restart and shows the done box. Every removal is tried once, its result
-// ignored. Ends silently, without a box, when the layout is unavailable.
+// Asks, then removes the application file; while the simulator runs it asks
+// to close it and retry, and Cancel (or a box that cannot be shown) ends the
+// uninstall with nothing removed. Then removes the simulator's state file (and
+// the temporary file its atomic save may leave), the launcher, the uninstall
+// key and the uninstaller file: the running uninstaller cannot be deleted, so
+// it moves to the user's temporary folder. Then removes the install folder if
+// it is empty. Only an uninstaller that cannot move, and a folder that cannot
+// be removed, are marked for deletion at restart. The last box says
+// "removed" only when the application file, the state files, the launcher
+// and the folder are all gone; otherwise it lists what is left. A path that is
+// not there counts as removed. Ends silently, without a box, when the layout
+// is unavailable.
 void uninstall();
 
 // Asks Windows to delete path at the next restart; the result is ignored

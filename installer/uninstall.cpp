@@ -1,4 +1,9 @@
-// The uninstall sequence: every removal tried once, none of them reported.
+// The uninstall sequence: removes what the install made, now rather than at a
+// restart (which Windows grants only to administrators), and says what it
+// could not remove.
+#include <cstdint>
+#include <string>
+
 #include "installer/installer.h"
 #include "platform/bound_procs.h"
 #include "platform/paths.h"
@@ -6,6 +11,54 @@
 #include "platform/text.h"
 
 namespace installer {
+
+namespace {
+
+const char movedUninstallerPrefix[] = "Tindlewick-uninstall-";
+
+// Removed now, or not there to begin with.
+bool gone(std::uint32_t code) {
+  return code == 0 || code == win::ERROR_FILE_NOT_FOUND || code == win::ERROR_PATH_NOT_FOUND;
+}
+
+// 16 lower-case hexadecimal digits, random; from the clock when the random
+// source fails, the attempt added so that a retry never repeats a name.
+std::string uniqueDigits(int attempt) {
+  std::uint8_t bytes[8];
+  if (!plat::randomBytes(bytes, sizeof bytes)) {
+    auto v = static_cast<std::uint64_t>(plat::now().unixNanos) + static_cast<std::uint64_t>(attempt);
+    for (int i = 7; i >= 0; --i) {
+      bytes[i] = static_cast<std::uint8_t>(v & 0xFF);
+      v >>= 8;
+    }
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+  }
+  return out;
+}
+
+// Windows does not delete a running program's file, but lets it be renamed
+// within its volume: the running uninstaller leaves the install folder for
+// the user's temporary folder, which the system's clean-up empties. False
+// when it could not move (no temporary folder, another volume, held open).
+bool moveToTemp(const std::string& file) {
+  std::string temp;
+  if (!plat::tempDir(temp).empty()) return false;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::string target =
+        paths::join({temp, movedUninstallerPrefix + uniqueDigits(attempt) + ".exe"});
+    const std::uint32_t code = plat::movePath(file, target);
+    if (code == 0) return true;
+    if (code != win::ERROR_ALREADY_EXISTS && code != win::ERROR_FILE_EXISTS) return false;
+  }
+  return false;
+}
+
+}  // namespace
 
 void scheduleDelete(const std::string& path) {
   const auto existing = text::utf16Ptr(path);
@@ -19,17 +72,39 @@ void uninstall() {
   if (!installPaths(p).empty()) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
     return;
-  plat::deleteFile(p.app);
-  plat::deleteFile(paths::join({p.folder, "state.json"}));
+  // A running simulator keeps its file and writes its state again when it
+  // closes: remove nothing until it is closed, or keep everything.
+  for (;;) {
+    const std::uint32_t code = plat::deleteFile(p.app);
+    if (code != win::ERROR_ACCESS_DENIED && code != win::ERROR_SHARING_VIOLATION) break;
+    if (messageBox(uninstallRunningText, uninstallCaption, uninstallRunningFlags) != win::IDRETRY)
+      return;
+  }
+  const std::string state = paths::join({p.folder, "state.json"});
   // The simulator's atomic save writes state.json.tmp first; a crash may leave it.
-  plat::deleteFile(paths::join({p.folder, "state.json.tmp"}));
+  const std::string stateTmp = paths::join({p.folder, "state.json.tmp"});
+  plat::deleteFile(state);
+  plat::deleteFile(stateTmp);
   plat::deleteFile(p.launcher);
   removeUninstallRegistration();
-  // The running uninstaller cannot go now; marked before its folder, which
-  // Windows removes at the restart only once it is empty.
-  scheduleDelete(p.uninstaller);
-  scheduleDelete(p.folder);
-  messageBox(uninstallDoneText, uninstallCaption, uninstallDoneFlags);
+  // Marked before its folder: Windows removes a marked folder at the restart
+  // only once it is empty.
+  if (!gone(plat::deleteFile(p.uninstaller)) && !moveToTemp(p.uninstaller))
+    scheduleDelete(p.uninstaller);
+  // Never recursive: a file of the user's own keeps the folder.
+  if (!gone(plat::removeDir(p.folder))) scheduleDelete(p.folder);
+
+  std::string left;
+  const std::string* const removed[] = {&p.app, &state, &stateTmp, &p.launcher, &p.folder};
+  for (const std::string* item : removed) {
+    if (!plat::pathExists(*item)) continue;
+    if (!left.empty()) left += '\n';
+    left += *item;
+  }
+  if (left.empty())
+    messageBox(uninstallDoneText, uninstallCaption, uninstallDoneFlags);
+  else
+    messageBox(uninstallLeftText + left, uninstallCaption, uninstallLeftFlags);
 }
 
 }  // namespace installer

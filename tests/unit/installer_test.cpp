@@ -3,6 +3,8 @@
 // byte for byte, rather than taken from the product's constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -591,80 +593,250 @@ TEST(InstallerInstall, SystemMessageFallsBackToTheErrorNumber) {
 
 // ---- uninstall ----------------------------------------------------------------
 
+const std::string kState = kFolder + "\\state.json";
+const std::string kStateTmp = kFolder + "\\state.json.tmp";
+const std::string kTemp = kLocal + "\\Temp";
+// The moved uninstaller's names from the fake's random pool (4f 1c 9a 07 e2 b8
+// 5d 31 60 ab, cycled), eight bytes at a time.
+const std::string kMoved = kTemp + "\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe";
+const std::string kMovedSecond = kTemp + "\\Tindlewick-uninstall-60ab4f1c9a07e2b8.exe";
+const std::string kUserFile = kFolder + "\\notes.txt";
+
 void putCompleteInstall() {
   fake::putFile(kApp, kImage);
   fake::putFile(kUninstaller, kSetupBytes);
-  fake::putFile(kFolder + "\\state.json", "{}");
-  fake::putFile(kFolder + "\\state.json.tmp", "{");
-  fake::putFile(kFolder + "\\notes.txt", "the user's own file");
+  fake::putFile(kState, "{}");
+  fake::putFile(kStateTmp, "{");
   fake::putFile(kLauncher, "launcher");
   auto& key = fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))];
   key[u"DisplayName"] = {1, regSz(u"Tindlewick Testnet")};
   fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath + "\\Sub"))];
 }
 
-const std::vector<std::string> kUninstallCalls = {
-    kUninstallQuestionLine,
-    "deleteFile " + kApp,
-    "deleteFile " + kFolder + "\\state.json",
-    "deleteFile " + kFolder + "\\state.json.tmp",
-    "deleteFile " + kLauncher,
-    "RegDeleteTreeW root=0xffffffff80000001 sub=" + kKeyPath,
-    "MoveFileExW " + kUninstaller + " -> NULL flags=0x4",
-    "MoveFileExW " + kFolder + " -> NULL flags=0x4",
-    kUninstallDoneLine,
-};
-
-TEST(InstallerUninstall, YesRemovesEverythingInOrder) {
-  usualEnvironment();
+// The usual user with a complete install, run from the installed uninstaller
+// as the list of programs runs it.
+void installedAndRunFromUninstaller() {
   putCompleteInstall();
   fake::exe = kUninstaller;
-  fake::files[kUninstaller].inUse = true;
-  fake::answers = {win::IDYES};
-  installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
-
-  EXPECT_EQ(fake::calls, kUninstallCalls);
-  for (const auto& gone : {kApp, kFolder + "\\state.json", kFolder + "\\state.json.tmp", kLauncher})
-    EXPECT_FALSE(fake::exists(gone)) << gone;
-  for (const auto& kept : {kUninstaller, kFolder, kFolder + "\\notes.txt", kPrograms, kSetup})
-    EXPECT_TRUE(fake::exists(kept)) << kept;
-  EXPECT_TRUE(fake::regKeys.empty());
-  EXPECT_EQ(fake::restartMarks, (std::vector<std::string>{kUninstaller, kFolder}));
 }
 
-TEST(InstallerUninstall, EveryFailureIsIgnoredAndTheDoneBoxShown) {
-  struct Case {
-    const char* name;
-    std::function<void()> arrange;
-  };
-  const Case cases[] = {
-      {"nothing installed", [] {}},
-      {"everything refuses", [] {
-         putCompleteInstall();
-         fake::files[kApp].inUse = true;                      // the simulator runs
-         fake::files[kFolder + "\\state.json"].readOnly = true;  // cleared before the delete
-         fake::fail("delete", kLauncher, 5);
+const std::string kRunningLine =
+    boxLine("0x35", "Uninstall Tindlewick",
+            "Tindlewick Testnet is still running.\n\nClose it, then choose Retry. Choose Cancel to keep it installed.");
+std::string leftLine(const std::vector<std::string>& left) {
+  std::string text = "Tindlewick Testnet was removed, except for:\n\n";
+  for (std::size_t i = 0; i < left.size(); ++i) text += (i ? "\n" : "") + left[i];
+  return boxLine("0x30", "Uninstall Tindlewick", text);
+}
+
+// Call-log pieces of the sequence, in its order.
+using Calls = std::vector<std::string>;
+const Calls kDeleteApp = {"deleteFile " + kApp};
+const Calls kRemoveRest = {"deleteFile " + kState, "deleteFile " + kStateTmp, "deleteFile " + kLauncher,
+                           "RegDeleteTreeW root=0xffffffff80000001 sub=" + kKeyPath,
+                           "deleteFile " + kUninstaller};
+const Calls kMoveToTemp = {"tempDir", "ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMoved};
+const Calls kRemoveFolder = {"removeDir " + kFolder};
+const Calls kLookWhatIsLeft = {"pathExists " + kApp, "pathExists " + kState, "pathExists " + kStateTmp,
+                               "pathExists " + kLauncher, "pathExists " + kFolder};
+std::string markLine(const std::string& path) { return "MoveFileExW " + path + " -> NULL flags=0x4"; }
+
+Calls seq(std::initializer_list<Calls> parts) {
+  Calls out;
+  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// What is left of the install: the folder, anything in it, the launcher and
+// the temporary folder's content, sorted.
+std::vector<std::string> installLeft() {
+  std::vector<std::string> out;
+  for (const auto& [path, node] : fake::files) {
+    if (path == kFolder || path == kLauncher || path.rfind(kFolder + "\\", 0) == 0 ||
+        path.rfind(kTemp + "\\", 0) == 0)
+      out.push_back(path);
+  }
+  return out;
+}
+
+struct UninstallCase {
+  const char* name;
+  std::function<void()> arrange;
+  std::deque<std::int32_t> answers;   // after the question's Yes
+  Calls calls;                        // the whole call log, in order
+  std::vector<std::string> left;      // installLeft() afterwards
+  std::vector<std::string> marks;     // marked for deletion at restart, in order
+  bool keyRemoved;
+};
+
+TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
+  const std::vector<std::string> everything = {kFolder, kState, kStateTmp, kApp, kUninstaller, kLauncher};
+  const UninstallCase cases[] = {
+      {"run from the installed uninstaller: it moves to the temporary folder", installedAndRunFromUninstaller, {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, kLookWhatIsLeft,
+            {kUninstallDoneLine}}),
+       {kMoved}, {}, true},
+      {"run from a downloaded copy: the uninstaller is deleted", putCompleteInstall, {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
+            {kUninstallDoneLine}}),
+       {}, {}, true},
+      {"temporary folder on another volume: the uninstaller, then its folder, are marked",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::temp = "D:\\Temp\\";
+         fake::putDir("D:\\Temp");
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest,
+            {"tempDir", "ProcessPrng 8",
+             "movePath " + kUninstaller + " -> D:\\Temp\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe",
+             markLine(kUninstaller)},
+            kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
+       {kFolder, kUninstaller}, {kUninstaller, kFolder}, true},
+      {"no temporary folder: the uninstaller, then its folder, are marked",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::temp = "";
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, {"tempDir", markLine(kUninstaller)}, kRemoveFolder,
+            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
+       {kFolder, kUninstaller}, {kUninstaller, kFolder}, true},
+      {"a temporary name taken: the next random name",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::putFile(kMoved, "someone else's");
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp,
+            {"ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMovedSecond}, kRemoveFolder, kLookWhatIsLeft,
+            {kUninstallDoneLine}}),
+       {kMoved, kMovedSecond}, {}, true},
+      {"no random source: names from the clock, never the same twice",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::processPrngWorks = false;
+         fake::bcryptWorks = false;
+         fake::putFile(kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe", "someone else's");
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest,
+            {"tempDir", "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
+             "movePath " + kUninstaller + " -> " + kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe",
+             "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
+             "movePath " + kUninstaller + " -> " + kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc01.exe"},
+            kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
+       {kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe", kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc01.exe"},
+       {},
+       true},
+      {"a user's file in the folder: the folder stays and is named",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::putFile(kUserFile, "the user's own file");
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
+            kLookWhatIsLeft, {leftLine({kFolder})}}),
+       {kFolder, kUserFile, kMoved}, {kFolder}, true},
+      {"what refuses stays and is named, in the order of the removals",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::files[kState].readOnly = true;  // cleared before the delete
+         fake::fail("delete", kStateTmp, win::ERROR_ACCESS_DENIED);
+         fake::fail("delete", kLauncher, win::ERROR_ACCESS_DENIED);
          fake::regDeleteTreeResult = 5;
-       }},
-      {"done box cannot be shown", [] { fake::answers.push_back(0); }},
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
+            kLookWhatIsLeft, {leftLine({kStateTmp, kLauncher, kFolder})}}),
+       {kFolder, kStateTmp, kLauncher, kMoved}, {kFolder}, false},
+      {"simulator running: Retry, still running, it closes (saving its state), Retry",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::files[kApp].running = true;
+         int shown = 0;
+         fake::whileBoxOpen = [shown](const fake::Box& box) mutable {
+           if (box.flags != 0x35 || ++shown != 2) return;
+           fake::files[kApp].running = false;
+           fake::putFile(kState, "{\"saved\": \"at close\"}");
+         };
+       },
+       {win::IDRETRY, win::IDRETRY},
+       seq({{kUninstallQuestionLine}, kDeleteApp, {kRunningLine}, kDeleteApp, {kRunningLine}, kDeleteApp,
+            kRemoveRest, kMoveToTemp, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
+       {kMoved}, {}, true},
+      {"simulator running: Cancel keeps everything",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::files[kApp].running = true;
+       },
+       {win::IDCANCEL}, seq({{kUninstallQuestionLine}, kDeleteApp, {kRunningLine}}), everything, {}, false},
+      {"simulator's file held open: a box that cannot be shown counts as Cancel",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::files[kApp].inUse = true;
+       },
+       {0}, seq({{kUninstallQuestionLine}, kDeleteApp, {kRunningLine}}), everything, {}, false},
+      {"nothing installed", [] {}, {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
+            {kUninstallDoneLine}}),
+       {}, {}, true},
   };
   for (const auto& c : cases) {
     usualEnvironment();
-    fake::answers = {win::IDYES};
+    fake::temp = kTemp + "\\";
+    fake::putDir(kTemp);
     c.arrange();
-    installer::runInstaller(u"TindlewickSetup.exe --uninstall");
-    EXPECT_EQ(fake::calls, kUninstallCalls) << c.name;
-    EXPECT_EQ(fake::restartMarks, (std::vector<std::string>{kUninstaller, kFolder})) << c.name;
+    fake::answers = c.answers;
+    fake::answers.push_front(win::IDYES);
+    fake::calls.clear();
+    installer::runInstaller(u"\"" + fake::utf16(fake::exe) + u"\" /uninstall");
+
+    EXPECT_EQ(fake::calls, c.calls) << c.name;
+    auto left = c.left;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(installLeft(), left) << c.name;
+    EXPECT_EQ(fake::restartMarks, c.marks) << c.name;
+    EXPECT_EQ(fake::regKeys.empty(), c.keyRemoved) << c.name;
+    EXPECT_TRUE(fake::answers.empty()) << c.name << ": every answer was asked for";
+    EXPECT_TRUE(fake::exists(kSetup)) << c.name << ": the downloaded installer is left alone";
   }
-  // What refused stayed; what could go went.
+}
+
+TEST(InstallerUninstall, MovedUninstallerIsTheSameRunningFile) {
   usualEnvironment();
+  fake::temp = kTemp + "\\";
+  fake::putDir(kTemp);
+  installedAndRunFromUninstaller();
   fake::answers = {win::IDYES};
-  cases[1].arrange();
-  installer::runInstaller(u"x /uninstall");
-  EXPECT_TRUE(fake::exists(kApp));
-  EXPECT_FALSE(fake::exists(kFolder + "\\state.json"));
-  EXPECT_TRUE(fake::exists(kLauncher));
-  EXPECT_FALSE(fake::regKeys.empty());
+  installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
+
+  ASSERT_TRUE(fake::exists(kMoved));
+  EXPECT_EQ(fake::fileBytes(kMoved), kSetupBytes);
+  EXPECT_TRUE(fake::files[kMoved].running);
+  EXPECT_FALSE(fake::exists(kUninstaller));
+  EXPECT_FALSE(fake::exists(kFolder));
+  EXPECT_TRUE(fake::exists(kPrograms)) << "the launcher's folder is not touched";
+}
+
+TEST(InstallerUninstall, CancelWhileRunningLeavesEveryByte) {
+  usualEnvironment();
+  installedAndRunFromUninstaller();
+  fake::files[kApp].running = true;
+  const auto before = fake::files;
+  const auto keysBefore = fake::regKeys.size();
+  fake::answers = {win::IDYES, win::IDCANCEL};
+  installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
+
+  EXPECT_EQ(fake::boxes.size(), 2u);
+  EXPECT_EQ(paths(), [&] {
+    std::vector<std::string> out;
+    for (const auto& [path, node] : before) out.push_back(path);
+    return out;
+  }());
+  for (const auto& [path, node] : before) EXPECT_EQ(fake::fileBytes(path), node.bytes) << path;
+  EXPECT_EQ(fake::regKeys.size(), keysBefore);
+  EXPECT_TRUE(fake::restartMarks.empty());
 }
 
 TEST(InstallerUninstall, RefusalChangesNothing) {
