@@ -22,6 +22,9 @@ const wchar_t* const kUninstallQuestion =
     L"Remove Tindlewick Testnet and its local sandbox state from this Windows user?\n\nThis deletes "
     L"only local test identities, mock balances, and activity.";
 const wchar_t* const kUninstallDone = L"Tindlewick Testnet was removed.";
+const wchar_t* const kUninstallRunning =
+    L"Tindlewick Testnet is still running.\n\nClose it, then choose Retry. Choose Cancel to keep it installed.";
+const wchar_t* const kUninstallLeftPrefix = L"Tindlewick Testnet was removed, except for:\n\n";
 const wchar_t* const kSetupCaption = L"Tindlewick Setup";
 const wchar_t* const kUninstallCaption = L"Uninstall Tindlewick";
 const wchar_t* const kSimTitle = L"Tindlewick \u2014 Testnet wallet simulator";
@@ -39,7 +42,8 @@ Profile makeProfile(const std::wstring& name, const std::wstring& profileDir, bo
   p.local = joinPath(base, L"Local");
   p.roaming = joinPath(base, L"Roaming");
   p.downloads = joinPath(p.root, L"Downloads");
-  makeDirs(p.local);
+  p.temp = joinPath(p.local, L"Temp");
+  makeDirs(p.temp);
   makeDirs(p.roaming);
   makeDirs(p.downloads);
   p.setup = joinPath(p.downloads, L"TindlewickSetup.exe");
@@ -50,6 +54,8 @@ Profile makeProfile(const std::wstring& name, const std::wstring& profileDir, bo
   p.stateFile = joinPath(p.installDir, L"state.json");
   p.launcher = p.roaming + L"\\Microsoft\\Windows\\Start Menu\\Programs\\Tindlewick.cmd";
   p.env = appEnv(p.local, p.roaming);
+  p.env.set.push_back({L"TEMP", p.temp});
+  p.env.set.push_back({L"TMP", p.temp});
   return p;
 }
 
@@ -109,6 +115,12 @@ std::vector<std::wstring> listTree(const std::wstring& dir) {
   std::vector<std::wstring> out;
   listInto(dir, L"", out);
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::wstring> listLocal(const Profile& p) {
+  std::vector<std::wstring> out = listTree(p.local);
+  out.erase(std::remove(out.begin(), out.end(), std::wstring(L"Temp")), out.end());
   return out;
 }
 

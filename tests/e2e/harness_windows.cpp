@@ -399,6 +399,7 @@ bool findBox(DWORD pid, Box& out) {
   out.hasOk = GetDlgItem(s.found, IDOK) != nullptr;
   out.hasYes = GetDlgItem(s.found, IDYES) != nullptr;
   out.hasNo = GetDlgItem(s.found, IDNO) != nullptr;
+  out.hasRetry = GetDlgItem(s.found, IDRETRY) != nullptr;
   out.hasCancel = GetDlgItem(s.found, IDCANCEL) != nullptr;
   out.owner = GetWindow(s.found, GW_OWNER);
   return true;
@@ -442,6 +443,7 @@ std::string buttons(const Box& b) {
   add(b.hasOk, "OK");
   add(b.hasYes, "Yes");
   add(b.hasNo, "No");
+  add(b.hasRetry, "Retry");
   add(b.hasCancel, "Cancel");
   return s.empty() ? "none" : s;
 }

@@ -93,7 +93,7 @@ struct Box {
   DWORD pid = 0;
   std::wstring caption;
   std::wstring text;       // the static control with id 0xFFFF
-  bool hasOk = false, hasYes = false, hasNo = false, hasCancel = false;
+  bool hasOk = false, hasYes = false, hasNo = false, hasRetry = false, hasCancel = false;
   HWND owner = nullptr;
 };
 // The first visible message box of process pid (any process when pid is 0).
@@ -103,7 +103,7 @@ bool waitBox(DWORD pid, Box& out, DWORD ms = kWaitMs);
 bool answer(const Box& box, int id);
 // A box of this process right now? (for "no box was shown" checks)
 bool anyBox(DWORD pid);
-std::string buttons(const Box& b);   // "OK", "Yes/No", ...
+std::string buttons(const Box& b);   // "OK", "Yes/No", "Retry/Cancel", ...
 
 // ---- the simulator's window -----------------------------------------------
 

@@ -85,7 +85,7 @@ void scenarioInstall() {
           "exit code " + std::to_string(code));
     check(!anyBox(0), "No: no further box");
   }
-  auto localLeft = listTree(p.local), roamingLeft = listTree(p.roaming);
+  auto localLeft = listLocal(p), roamingLeft = listTree(p.roaming);
   check(localLeft.empty() && roamingLeft.empty() && !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
         "No: no file, folder, launcher or registry key is created",
         "Local: " + listText(localLeft) + "; Roaming: " + listText(roamingLeft) +
@@ -316,7 +316,7 @@ void scenarioArguments() {
     check(waitExit(setup, kWaitMs, code) && code == 0, what + ": No ends with exit code 0",
           "exit code " + std::to_string(code));
   }
-  auto left = listTree(p.local);
+  auto left = listLocal(p);
   auto leftRoaming = listTree(p.roaming);
   check(left.empty() && leftRoaming.empty(), "arguments: nothing is created after No",
         listText(left) + "; " + listText(leftRoaming));

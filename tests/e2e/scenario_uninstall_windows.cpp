@@ -1,9 +1,14 @@
-// The uninstaller: its two boxes, what it removes and what it leaves.
+// The uninstaller: its boxes, what it removes now, where the running
+// uninstaller goes, and what it leaves and says so.
 #include "tests/e2e/scenarios_windows.h"
+
+#include <algorithm>
 
 namespace e2e {
 
 namespace {
+
+const wchar_t* const kSessionManager = L"System\\CurrentControlSet\\Control\\Session Manager";
 
 std::vector<std::wstring> multiSz(const RegValue& v) {
   std::vector<std::wstring> out;
@@ -16,35 +21,108 @@ std::vector<std::wstring> multiSz(const RegValue& v) {
     out.push_back(all.substr(b, e - b));
     b = e + 1;
   }
+  // The list ends with an empty string of its own, not a pair's.
+  while (out.size() % 2 == 1 && out.back().empty()) out.pop_back();
   return out;
 }
 
-const wchar_t* const kSessionManager = L"System\\CurrentControlSet\\Control\\Session Manager";
+// Windows' list of restart marks: pairs of a path and its new name, where an
+// empty new name means deletion.
+std::vector<std::wstring> pendingRenames() {
+  return multiSz(readRegValue(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations"));
+}
+
+void clearPendingRenames() {
+  HKEY sm;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &sm) == ERROR_SUCCESS) {
+    RegDeleteValueW(sm, L"PendingFileRenameOperations");
+    RegCloseKey(sm);
+  }
+}
+
+std::string pendingText(const std::vector<std::wstring>& pending) {
+  std::string listed;
+  for (const auto& e : pending) listed += "\"" + utf8(e) + "\" ";
+  return "pending: " + (listed.empty() ? std::string("(none)") : listed);
+}
 
 bool sameText(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
-// Runs cmdLine (the uninstaller) and answers the question; the done box is
-// checked and closed when the answer is Yes.
-void uninstallRun(const Profile& p, const std::wstring& exe, const std::wstring* cmdLine, const std::wstring& args,
-                  bool yes, const std::string& what, const char* shotQ = nullptr, const char* shotDone = nullptr) {
-  Proc un;
+// Tindlewick-uninstall-<16 lower-case hexadecimal digits>.exe
+bool isMovedName(const std::wstring& name) {
+  const std::wstring prefix = L"Tindlewick-uninstall-";
+  const size_t digits = 16;
+  if (name.size() != prefix.size() + digits + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(prefix.size() + digits, 4, L".exe") != 0)
+    return false;
+  return std::all_of(name.begin() + prefix.size(), name.begin() + prefix.size() + digits,
+                     [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
+}
+
+std::wstring uninstallCommand() {
+  RegValue v = readRegValue(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString");
+  return v.found ? std::wstring((const wchar_t*)v.data.data()) : L"";
+}
+
+// Starts the uninstaller (with exactly cmdLine when given) and answers its
+// question. False when the question did not come or did not close.
+bool askAndAnswer(const Profile& p, const std::wstring& exe, const std::wstring* cmdLine, const std::wstring& args,
+                  bool yes, const std::string& what, Proc& un, const char* shot = nullptr) {
   Box b;
-  DWORD code = 0;
-  if (!check(start(exe, args, p.env, un, cmdLine) && waitBox(un.pid, b), what + ": the question appears")) return;
+  if (!check(start(exe, args, p.env, un, cmdLine) && waitBox(un.pid, b), what + ": the question appears")) return false;
   checkEq(b.text, kUninstallQuestion, what + ": question text");
   check(b.caption == kUninstallCaption && buttons(b) == "Yes/No" && b.owner == nullptr,
         what + ": question caption, Yes/No, no owner", visible(b.caption) + ", " + buttons(b));
-  if (shotQ) screenshot(shotQ, b.hwnd);
-  answer(b, yes ? IDYES : IDNO);
-  if (yes && check(waitBox(un.pid, b), what + ": the done box appears")) {
-    checkEq(b.text, kUninstallDone, what + ": done text");
-    check(b.caption == kUninstallCaption && buttons(b) == "OK" && b.owner == nullptr,
-          what + ": done caption, OK, no owner", visible(b.caption) + ", " + buttons(b));
-    if (shotDone) screenshot(shotDone, b.hwnd);
-    answer(b, IDOK);
-  }
+  if (shot) screenshot(shot, b.hwnd);
+  return check(answer(b, yes ? IDYES : IDNO), what + ": the question closes");
+}
+
+// The uninstaller's next box: text, caption, buttons, no owner.
+bool nextBox(const Proc& un, const std::wstring& text, const std::string& wantButtons, const std::string& what,
+             Box& b, const char* shot = nullptr) {
+  if (!check(waitBox(un.pid, b), what + " appears")) return false;
+  checkEq(b.text, text, what + ": text");
+  check(b.caption == kUninstallCaption && buttons(b) == wantButtons && b.owner == nullptr,
+        what + ": caption, " + wantButtons + ", no owner", visible(b.caption) + ", " + buttons(b));
+  if (shot) screenshot(shot, b.hwnd);
+  return true;
+}
+
+void ends(const Proc& un, const std::string& what) {
+  DWORD code = 0;
   check(waitExit(un, kWaitMs, code) && code == 0, what + ": exits with 0", "exit code " + std::to_string(code));
   check(!anyBox(un.pid), what + ": no further box");
+}
+
+// Yes to the question, then the last box, closed with OK.
+void uninstallRun(const Profile& p, const std::wstring& exe, const std::wstring* cmdLine, const std::wstring& args,
+                  const std::wstring& lastText, const std::string& what, const char* shot = nullptr) {
+  Proc un;
+  Box b;
+  if (askAndAnswer(p, exe, cmdLine, args, true, what, un) && nextBox(un, lastText, "OK", what + ": the last box", b, shot))
+    answer(b, IDOK);
+  ends(un, what);
+}
+
+// The running uninstaller left its folder for the temporary folder, whole.
+void checkMovedUninstaller(const Profile& p, const std::string& bytes, const std::string& what) {
+  const auto inTemp = listTree(p.temp);
+  if (!check(inTemp.size() == 1 && isMovedName(inTemp[0]),
+             what + ": exactly one Tindlewick-uninstall-<16 hex digits>.exe in the temporary folder", listText(inTemp)))
+    return;
+  std::string moved;
+  check(readBytes(joinPath(p.temp, inTemp[0]), moved) && moved == bytes, what + ": it is the uninstaller, byte for byte");
+}
+
+void checkNoMarks(const std::string& what) {
+  const auto pending = pendingRenames();
+  check(pending.empty(), what + ": nothing is left for a restart (PendingFileRenameOperations gains no entry)",
+        pendingText(pending));
+}
+
+bool installGone(const Profile& p) {
+  return !fileExists(p.appFile) && !fileExists(p.stateFile) && !fileExists(p.launcher) &&
+         !regKeyExists(HKEY_CURRENT_USER, kUninstallKey);
 }
 
 }  // namespace
@@ -59,76 +137,125 @@ void scenarioUninstall() {
   if (!check(complete, "setup: a complete install with a state file")) return;
 
   // The command Windows runs from the list of programs.
-  RegValue v = readRegValue(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString");
-  std::wstring command = v.found ? std::wstring((const wchar_t*)v.data.data()) : L"";
+  std::wstring command = uninstallCommand();
 
-  uninstallRun(p, p.uninstaller, &command, L"", false, "No", "uninstall-question");
+  Proc un;
+  if (askAndAnswer(p, p.uninstaller, &command, L"", false, "No", un, "uninstall-question")) ends(un, "No");
   std::string a, u, l, s;
   check(readBytes(p.appFile, a) && readBytes(p.uninstaller, u) && readBytes(p.launcher, l) && readBytes(p.stateFile, s) &&
             a == app && u == uninst && l == launcher && s == state && regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
         "No: every file, the launcher and the key stay");
 
-  HKEY sm;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &sm) == ERROR_SUCCESS) {
-    RegDeleteValueW(sm, L"PendingFileRenameOperations");
-    RegCloseKey(sm);
-  }
-  std::wstring notes = joinPath(p.installDir, L"notes.txt");
-  writeBytes(notes, "the user's own file");
-  uninstallRun(p, p.uninstaller, &command, L"", true, "Yes", nullptr, "uninstall-done");
-  check(fileExists(notes) && dirExists(parentOf(p.launcher)),
-        "Yes: nothing else is touched (another file in the install folder, the launcher's folder)");
+  // Yes, from the installed uninstaller: everything goes now.
+  clearPendingRenames();
+  uninstallRun(p, p.uninstaller, &command, L"", kUninstallDone, "Yes", "uninstall-done");
   check(!fileExists(p.appFile), "Yes: Tindlewick.exe is removed");
   check(!fileExists(p.stateFile), "Yes: state.json is removed");
   check(!fileExists(p.launcher), "Yes: the launcher is removed");
   check(!regKeyExists(HKEY_CURRENT_USER, kUninstallKey), "Yes: the uninstall key is removed");
-  check(fileExists(p.uninstaller) && dirExists(p.installDir), "Yes: Uninstall.exe and its folder wait for a restart");
-  // Wine lets anyone mark files for deletion at restart (Windows only lets
-  // administrators); where it does, the order must be the file, then its folder.
-  auto pending = multiSz(readRegValue(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations"));
-  long fileAt = -1, folderAt = -1;
-  for (size_t i = 0; i + 1 < pending.size(); i += 2) {
-    if (sameText(pending[i], L"\\??\\" + p.uninstaller) && pending[i + 1].empty()) fileAt = (long)i;
-    if (sameText(pending[i], L"\\??\\" + p.installDir) && pending[i + 1].empty()) folderAt = (long)i;
+  check(!dirExists(p.installDir), "Yes: the install folder is removed, Uninstall.exe with it",
+        listText(listTree(p.installDir)));
+  check(dirExists(parentOf(p.launcher)), "Yes: the launcher's folder is not touched");
+  checkMovedUninstaller(p, uninst, "Yes");
+  checkNoMarks("Yes");
+
+  // A file of the user's own keeps the install folder, and the last box says so.
+  Profile f = makeProfile(L"uninstall-user-file");
+  if (installFully(f, "user's file")) {
+    std::string fUninst;
+    readBytes(f.uninstaller, fUninst);
+    const std::wstring notes = joinPath(f.installDir, L"notes.txt");
+    writeBytes(notes, "the user's own file");
+    const std::wstring fCommand = uninstallCommand();
+    clearPendingRenames();
+    uninstallRun(f, f.uninstaller, &fCommand, L"", kUninstallLeftPrefix + f.installDir, "user's file",
+                 "uninstall-left");
+    std::string n;
+    check(readBytes(notes, n) && n == "the user's own file", "user's file: the file survives");
+    const auto left = listTree(f.installDir);
+    check(left == std::vector<std::wstring>{L"notes.txt"}, "user's file: nothing else is left in the install folder",
+          listText(left));
+    check(installGone(f), "user's file: the application, state.json, the launcher and the key are removed");
+    checkMovedUninstaller(f, fUninst, "user's file");
+    // The folder that could not go is left to a restart, which removes it
+    // only if it is empty by then.
+    const auto pending = pendingRenames();
+    check(pending.size() == 2 && sameText(pending[0], L"\\??\\" + f.installDir) && pending[1].empty(),
+          "user's file: only the install folder is marked for deletion at restart", pendingText(pending));
+    note("the folder's restart mark is shown as Wine records it; Windows refuses it without administrator rights");
   }
-  std::string listed;
-  for (const auto& e : pending) listed += "\"" + utf8(e) + "\" ";
-  check(fileAt >= 0 && folderAt > fileAt, "Yes: Uninstall.exe, then the install folder, are marked for deletion at restart",
-        "pending: " + listed);
-  note("deletion at restart is shown as Wine records it; Windows refuses the marks without administrator rights");
+
+  // The simulator still runs: the retry box. Cancel keeps everything.
+  Profile r = makeProfile(L"uninstall-running");
+  if (installFully(r, "running simulator")) {
+    const std::wstring rCommand = uninstallCommand();
+    std::string rApp, rUninst, rLauncher, rState;
+    readBytes(r.appFile, rApp);
+    readBytes(r.uninstaller, rUninst);
+    readBytes(r.launcher, rLauncher);
+    readBytes(r.stateFile, rState);
+    Proc sim;
+    HWND w = nullptr;
+    if (check(startSim(r.appFile, r.env, sim, w), "running simulator: started")) {
+      clearPendingRenames();
+      Proc cancel;
+      Box b;
+      if (askAndAnswer(r, r.uninstaller, &rCommand, L"", true, "Cancel", cancel) &&
+          nextBox(cancel, kUninstallRunning, "Retry/Cancel", "Cancel: the retry box", b, "uninstall-running"))
+        answer(b, IDCANCEL);
+      ends(cancel, "Cancel");
+      std::string ra, ru, rl, rs;
+      check(readBytes(r.appFile, ra) && readBytes(r.uninstaller, ru) && readBytes(r.launcher, rl) &&
+                readBytes(r.stateFile, rs) && ra == rApp && ru == rUninst && rl == rLauncher && rs == rState,
+            "Cancel: every file stays as it was");
+      check(regKeyExists(HKEY_CURRENT_USER, kUninstallKey), "Cancel: the uninstall key stays");
+      check(running(sim), "Cancel: the simulator still runs");
+      check(listTree(r.temp).empty(), "Cancel: nothing is moved to the temporary folder", listText(listTree(r.temp)));
+      checkNoMarks("Cancel");
+
+      // Retry after closing the simulator, which saves its state as it closes.
+      Proc retry;
+      if (askAndAnswer(r, r.uninstaller, &rCommand, L"", true, "Retry", retry) &&
+          nextBox(retry, kUninstallRunning, "Retry/Cancel", "Retry: the retry box", b)) {
+        DWORD simCode = 0;
+        DeleteFileW(r.stateFile.c_str());   // so that its save at close shows
+        check(closeSim(w, sim, simCode), "Retry: the simulator closes while the box is open");
+        check(fileExists(r.stateFile), "Retry: the simulator saved its state as it closed");
+        answer(b, IDRETRY);
+        if (nextBox(retry, kUninstallDone, "OK", "Retry: the done box", b)) answer(b, IDOK);
+      }
+      ends(retry, "Retry");
+      check(installGone(r) && !dirExists(r.installDir),
+            "Retry: everything is removed, the state the simulator saved at close included",
+            listText(listTree(r.installDir)));
+      checkMovedUninstaller(r, rUninst, "Retry");
+      checkNoMarks("Retry");
+    }
+  }
 
   // Nothing installed at all: both boxes all the same.
   Profile empty = makeProfile(L"uninstall-nothing");
-  uninstallRun(empty, empty.setup, nullptr, L"/uninstall", true, "nothing installed");
-  check(listTree(empty.local).empty() && listTree(empty.roaming).empty(), "nothing installed: nothing is created");
+  clearPendingRenames();
+  uninstallRun(empty, empty.setup, nullptr, L"/uninstall", kUninstallDone, "nothing installed");
+  check(listLocal(empty).empty() && listTree(empty.roaming).empty() && listTree(empty.temp).empty(),
+        "nothing installed: nothing is created");
+  checkNoMarks("nothing installed");
 
-  // The downloaded installer, run with /uninstall, removes the install and
-  // leaves itself alone.
+  // The downloaded installer, run with /uninstall, deletes the installed
+  // uninstaller and leaves itself alone.
   Profile d = makeProfile(L"uninstall-original");
   if (installFully(d, "original installer")) {
     std::string setupBytes;
     readBytes(d.setup, setupBytes);
-    uninstallRun(d, d.setup, nullptr, L"/uninstall", true, "original installer /uninstall");
-    check(!fileExists(d.appFile) && !fileExists(d.stateFile) && !fileExists(d.launcher) &&
-              !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
-          "original installer /uninstall: the installed files and the key are removed");
+    clearPendingRenames();
+    uninstallRun(d, d.setup, nullptr, L"/uninstall", kUninstallDone, "original installer /uninstall");
+    check(installGone(d) && !dirExists(d.installDir),
+          "original installer /uninstall: the install folder, the launcher and the key are removed");
     std::string after;
     check(readBytes(d.setup, after) && after == setupBytes, "original installer /uninstall: leaves its own file alone");
-  }
-
-  // A running simulator keeps its file; the state file goes, and comes back
-  // when the simulator saves again.
-  Profile r = makeProfile(L"uninstall-running");
-  if (installFully(r, "running simulator")) {
-    Proc sim;
-    HWND w = nullptr;
-    if (check(startSim(r.appFile, r.env, sim, w), "running simulator: started")) {
-      uninstallRun(r, r.setup, nullptr, L"/uninstall", true, "running simulator");
-      check(fileExists(r.appFile) && !fileExists(r.stateFile), "running simulator: its file stays, state.json goes");
-      DWORD code = 0;
-      closeSim(w, sim, code);
-      check(fileExists(r.stateFile), "running simulator: state.json is written again at close");
-    }
+    check(listTree(d.temp).empty(), "original installer /uninstall: nothing is moved to the temporary folder",
+          listText(listTree(d.temp)));
+    checkNoMarks("original installer /uninstall");
   }
 }
 

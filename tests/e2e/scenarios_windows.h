@@ -19,16 +19,18 @@ struct Context {
 };
 extern Context ctx;
 
-// A scratch user: LOCALAPPDATA and APPDATA of its own, a Downloads folder
-// with a copy of the installer, and the install layout those imply.
+// A scratch user: LOCALAPPDATA and APPDATA of its own, a temporary folder
+// (TEMP and TMP) in Local as on Windows, a Downloads folder with a copy of the
+// installer, and the install layout those imply.
 struct Profile {
-  std::wstring root, local, roaming, downloads;
+  std::wstring root, local, roaming, downloads, temp;
   std::wstring setup;        // downloads\TindlewickSetup.exe
   std::wstring installDir, appFile, uninstaller, launcher, stateFile;
   Env env;
 };
-// Creates (anew) scratch\<name> with empty Local and Roaming folders below
-// <name>\<profileDir>. The installer copy is made only when withSetup.
+// Creates (anew) scratch\<name> with empty Local (but for Local\Temp) and
+// Roaming folders below <name>\<profileDir>. The installer copy is made only
+// when withSetup.
 Profile makeProfile(const std::wstring& name, const std::wstring& profileDir = L"AppData",
                     bool withSetup = true);
 
@@ -40,6 +42,8 @@ extern const wchar_t* const kInstallSuccess;
 extern const wchar_t* const kInstallFailurePrefix;
 extern const wchar_t* const kUninstallQuestion;
 extern const wchar_t* const kUninstallDone;
+extern const wchar_t* const kUninstallRunning;
+extern const wchar_t* const kUninstallLeftPrefix;   // the paths left follow, one a line
 extern const wchar_t* const kSetupCaption;
 extern const wchar_t* const kUninstallCaption;
 extern const wchar_t* const kSimTitle;
@@ -60,6 +64,9 @@ bool isIdentity(const std::wstring& s);
 
 // Every file and folder below dir, as relative paths (sorted).
 std::vector<std::wstring> listTree(const std::wstring& dir);
+// Every file and folder below the profile's Local folder but its empty
+// temporary folder.
+std::vector<std::wstring> listLocal(const Profile& p);
 std::string listText(const std::vector<std::wstring>& entries);
 
 // The state file as the simulator writes it (members in order, two-space
