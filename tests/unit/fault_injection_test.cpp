@@ -121,7 +121,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
       {"application file", Fault::InUse,
        [] {
          fake::putFile(kApp, "running simulator");
-         fake::files[kApp].inUse = true;
+         fake::files[kApp].running = true;  // its image: Windows refuses to open it for writing
        },
        "open " + kApp + ": " + kInUse, kDir, holds("running simulator"), kMissing, kMissing},
       // Uninstaller file, reading the running installer: the install stops.
@@ -139,7 +139,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
       {"uninstaller (write)", Fault::InUse,
        [] {
          fake::putFile(kUninstaller, "running uninstaller");
-         fake::files[kUninstaller].inUse = true;
+         fake::files[kUninstaller].running = true;  // its image: Windows refuses to open it for writing
        },
        "open " + kUninstaller + ": " + kInUse, kDir, holds(img), holds("running uninstaller"), kMissing},
       // Launcher folder: ignored, the install completes without a launcher.
