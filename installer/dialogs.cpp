@@ -38,7 +38,7 @@ std::int32_t messageBox(const std::string& text, const std::string& caption, std
   const auto body = text::utf16Ptr(text);
   const auto title = text::utf16Ptr(caption);
   // No owner: the installer has no window of its own.
-  return win::api::MessageBoxW(win::Handle{0}, body.get(), title.get(), flags);
+  return win::api::MessageBoxW(0, body.get(), title.get(), flags);
 }
 
 }  // namespace installer

@@ -23,7 +23,7 @@ void setRegString(win::Handle key, const std::string& name, const std::string& v
   const std::u16string data = text::toUtf16(value);
   const auto valueName = text::utf16Ptr(name);
   // The byte count includes the terminating NUL unit, which c_str() supplies.
-  win::api::RegSetValueExW(key, valueName.get(), std::uint32_t{0}, win::REG_SZ,
+  win::api::RegSetValueExW(key, valueName.get(), 0, win::REG_SZ,
                            reinterpret_cast<const std::uint8_t*>(data.c_str()),
                            static_cast<std::uint32_t>((data.size() + 1) * sizeof(char16_t)));
 }
@@ -31,7 +31,7 @@ void setRegString(win::Handle key, const std::string& name, const std::string& v
 void setRegDWORD(win::Handle key, const std::string& name, std::uint32_t value) {
   const std::uint32_t data = value;  // little-endian on every Windows target
   const auto valueName = text::utf16Ptr(name);
-  win::api::RegSetValueExW(key, valueName.get(), std::uint32_t{0}, win::REG_DWORD,
+  win::api::RegSetValueExW(key, valueName.get(), 0, win::REG_DWORD,
                            reinterpret_cast<const std::uint8_t*>(&data),
                            static_cast<std::uint32_t>(sizeof data));
 }
@@ -41,8 +41,8 @@ void registerUninstall(const std::string& folder, const std::string& uninstaller
   win::Handle key = 0;
   std::uint32_t disposition = 0;  // created or opened: either is fine
   const std::int32_t result = win::api::RegCreateKeyExW(
-      win::HKEY_CURRENT_USER, subKey.get(), std::uint32_t{0}, static_cast<char16_t*>(nullptr),
-      REG_OPTION_NON_VOLATILE, win::KEY_WRITE, static_cast<void*>(nullptr), &key, &disposition);
+      win::HKEY_CURRENT_USER, subKey.get(), 0, nullptr, REG_OPTION_NON_VOLATILE, win::KEY_WRITE,
+      nullptr, &key, &disposition);
   if (result != 0 || key == 0) return;  // not listed; the install goes on regardless
   const KeyCloser closer{key};
 

@@ -63,8 +63,7 @@ bool moveToTemp(const std::string& file) {
 void scheduleDelete(const std::string& path) {
   const auto existing = text::utf16Ptr(path);
   // A NULL new name with this flag means: delete at the next restart.
-  win::api::MoveFileExW(existing.get(), static_cast<const char16_t*>(nullptr),
-                        win::MOVEFILE_DELAY_UNTIL_REBOOT);
+  win::api::MoveFileExW(existing.get(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 void uninstall() {

@@ -7,7 +7,21 @@
 // Native tests link a different resolver that returns the fakes in tests/fakes/.
 //
 // Call sites read like the system call: api::MessageBoxW(owner, text, caption, flags).
+// The call takes exactly the listed parameter types, so arguments convert as
+// in a plain call and one of a wrong type fails to compile at the call site.
+//
+// A procedure that cannot be resolved (its library or the procedure itself is
+// missing on this system):
+// - the two optional random sources, ProcessPrng and BCryptGenRandom, are
+//   asked for with boundProc first and skipped when it is null;
+// - any other procedure is never called through a null pointer: a call through
+//   api:: ends the process at once with exit code 0 (procUnavailable), as every
+//   other way out of both executables does. Neither program can do its work
+//   without them, and there is no one to report it to.
 #pragma once
+
+#include <cstddef>
+#include <iterator>
 
 #include "platform/win_types.h"
 
@@ -58,15 +72,39 @@ enum class Proc {
 // library or the procedure does not exist on this system.
 void* boundProc(Proc proc);
 
+// Ends the process with exit code 0 (ExitProcess); called instead of a
+// procedure that cannot be resolved. Native tests replace it.
+[[noreturn]] void procUnavailable(Proc proc);
+
+// boundProc's address; never null: when it is, procUnavailable ends the process.
+void* requireProc(Proc proc);
+
+// Each procedure's exported name, by Proc.
+inline constexpr const char* procNames[] = {
+#define TW_PROC_NAME(dll, name, ret, params) #name,
+    TW_BOUND_PROCS(TW_PROC_NAME)
+#undef TW_PROC_NAME
+};
+static_assert(std::size(procNames) == static_cast<std::size_t>(Proc::Count));
+
 namespace api {
+
+// A callable with exactly the parameter types of the procedure type Fn.
+template <Proc P, typename Fn>
+struct Bound;
+template <Proc P, typename R, typename... A>
+struct Bound<P, R (*)(A...)> {
+  R operator()(A... args) const {
+    return reinterpret_cast<R (*)(A...)>(requireProc(P))(args...);
+  }
+};
+
 #define TW_PROC_CALL(dll, name, ret, params)                                    \
   using name##_fn = ret(*) params; /* NOLINT(bugprone-macro-parentheses): params is a whole "(...)" list */ \
-  template <typename... Args>                                                   \
-  inline ret name(Args... args) {                                               \
-    return reinterpret_cast<name##_fn>(boundProc(Proc::name))(args...);         \
-  }
+  inline constexpr Bound<Proc::name, name##_fn> name{};
 TW_BOUND_PROCS(TW_PROC_CALL)
 #undef TW_PROC_CALL
+
 }  // namespace api
 
 }  // namespace win

@@ -13,7 +13,7 @@ bool randomBytes(std::uint8_t* buffer, std::size_t count) {
   if (win::boundProc(win::Proc::ProcessPrng) != nullptr && win::api::ProcessPrng(buffer, count) != 0)
     return true;
   if (win::boundProc(win::Proc::BCryptGenRandom) != nullptr &&
-      win::api::BCryptGenRandom(win::Handle{0}, buffer, static_cast<std::uint32_t>(count),
+      win::api::BCryptGenRandom(0, buffer, static_cast<std::uint32_t>(count),
                                 BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0)
     return true;
   return false;

@@ -101,7 +101,7 @@ win::Handle makeFont(std::int32_t height, std::int32_t weight) {
 }  // namespace
 
 void createControls() {
-  const win::Handle instance = win::api::GetModuleHandleW(static_cast<const char16_t*>(nullptr));
+  const win::Handle instance = win::api::GetModuleHandleW(nullptr);
   const win::Handle stockFont = win::api::GetStockObject(win::DEFAULT_GUI_FONT);
   titleFont = makeFont(-32, 600);    // negative: em height, FW_SEMIBOLD
   balanceFont = makeFont(-44, 700);  // FW_BOLD

@@ -17,10 +17,10 @@ int runSimulator() {
   initStatePath();
   loadState();  // nothing is saved at start-up
 
-  const win::Handle instance = win::api::GetModuleHandleW(static_cast<const char16_t*>(nullptr));
+  const win::Handle instance = win::api::GetModuleHandleW(nullptr);
   // IDC_ARROW is a resource number passed in place of a name.
-  const win::Handle arrow = win::api::LoadCursorW(
-      win::Handle{0}, reinterpret_cast<const char16_t*>(win::IDC_ARROW));
+  const win::Handle arrow =
+      win::api::LoadCursorW(0, reinterpret_cast<const char16_t*>(win::IDC_ARROW));
 
   const auto className = text::utf16Ptr(windowClassName);
   win::WNDCLASSEX windowClass{};
@@ -44,7 +44,7 @@ int runSimulator() {
 
   win::MSG message{};
   // GetMessageW: > 0 a message, 0 the quit message, -1 an error; both end the loop.
-  while (static_cast<std::int32_t>(win::api::GetMessageW(&message, win::Handle{0}, 0u, 0u)) > 0) {
+  while (static_cast<std::int32_t>(win::api::GetMessageW(&message, 0, 0, 0)) > 0) {
     win::api::TranslateMessage(&message);
     win::api::DispatchMessageW(&message);
   }

@@ -11,13 +11,12 @@ win::Handle createWindow(std::uint32_t exStyle, const std::string& className,
   const auto cls = text::utf16Ptr(className);
   const auto title = text::utf16Ptr(windowName);
   return win::api::CreateWindowExW(exStyle, cls.get(), title.get(), style, x, y, width, height,
-                                   parent, menu, instance, static_cast<void*>(nullptr));
+                                   parent, menu, instance, nullptr);
 }
 
 void sendFont(win::Handle control, win::Handle font) {
   // lParam 1: redraw the control with its new font at once.
-  win::api::SendMessageW(control, win::WM_SETFONT, static_cast<std::uintptr_t>(font),
-                         static_cast<std::intptr_t>(1));
+  win::api::SendMessageW(control, win::WM_SETFONT, font, 1);
 }
 
 void setText(win::Handle window, const std::string& text) {

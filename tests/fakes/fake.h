@@ -32,8 +32,16 @@ int callIndex(const std::string& prefix);
 // Registers a fake procedure (done by each fake module at start-up).
 void setProc(win::Proc proc, void* address);
 // Makes a bound procedure unavailable (boundProc returns null), as on a system
-// that lacks it; undone by reset().
+// that lacks it; undone by reset(). A procedure with no fake registered is a
+// broken test instead: boundProc names it on stderr and aborts.
 void removeProc(win::Proc proc);
+// Thrown where the real program ends with exit code 0: a call through win::api
+// of a procedure that removeProc made unavailable. The test sees the call stop
+// short of a null pointer; a test that gets there by mistake fails loudly.
+struct Unavailable {
+  win::Proc proc;
+  std::string name;
+};
 // A function run by reset(); each fake module registers one for its own state.
 void onReset(std::function<void()> resetter);
 // Restores every fake to its initial state: empty file system and registry, no

@@ -1,5 +1,6 @@
 // Resolver, call log and reset for the fakes.
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/fakes/fake.h"
 
@@ -104,13 +105,19 @@ std::u16string utf16(const std::string& s) {
 }  // namespace fake
 
 namespace win {
+
 void* boundProc(Proc proc) {
   auto& r = fake::registry();
   const auto i = static_cast<std::size_t>(proc);
   if (r.removed[i]) return nullptr;
   if (r.procs[i] == nullptr) {
-    std::fprintf(stderr, "fake: bound procedure %d has no fake\n", static_cast<int>(i));
+    // A test that reaches a procedure nobody faked is broken: say which one.
+    std::fprintf(stderr, "fake: bound procedure %s has no fake\n", procNames[i]);
+    std::abort();
   }
   return r.procs[i];
 }
+
+void procUnavailable(Proc proc) { throw fake::Unavailable{proc, procNames[static_cast<std::size_t>(proc)]}; }
+
 }  // namespace win
