@@ -1,8 +1,8 @@
 // The activity log: time-stamped lines, newest first.
 #include <cstdio>
 
+#include "app/sandbox/view.h"
 #include "app/sandbox/wallet.h"
-#include "app/window/window.h"
 #include "platform/platform.h"
 
 namespace {

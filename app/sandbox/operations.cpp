@@ -5,13 +5,11 @@
 #include <cmath>
 
 #include "app/sandbox/numbers.h"
+#include "app/sandbox/view.h"
 #include "app/sandbox/wallet.h"
-#include "app/window/window.h"
+#include "platform/text.h"
 
 namespace {
-
-const char* const boxCaption = "Tindlewick Testnet";
-constexpr std::uintptr_t warningBox = 0x30;  // MB_OK | MB_ICONWARNING
 
 // Every identity starts with this, and a send takes nothing else as recipient:
 // a real blockchain address can never be entered by mistake.
@@ -28,44 +26,41 @@ void selectAsset(std::intptr_t index) {
   if (index < 0 || index >= static_cast<std::intptr_t>(assetCount)) return;
   selectedAsset = index;
   updateUI();
-  setText(statusLabel, std::string(assets[index].name) + " selected");
+  setStatus(std::string(assets[index].name) + " selected");
 }
 
 void simulateSend() {
-  const std::string recipient = text::trimSpace(getWindowText(recipientEdit));
+  const std::string recipient = text::trimSpace(recipientText());
   // A decimal comma is read as a point; "1,000.50" thus becomes invalid.
-  std::string amountText = getWindowText(amountEdit);
-  std::replace(amountText.begin(), amountText.end(), ',', '.');
-  amountText = text::trimSpace(amountText);
+  std::string typed = amountText();
+  std::replace(typed.begin(), typed.end(), ',', '.');
+  typed = text::trimSpace(typed);
   double amount = 0;
-  const bool parsed = num::parseAmount(amountText, amount);
+  const bool parsed = num::parseAmount(typed, amount);
 
   if (recipient.empty() || !text::toLower(recipient).starts_with(recipientPrefix)) {
-    messageBox(
+    showRefusal(
         "Enter a Tindlewick test identity beginning with tdtest_.\n\n"
-        "Real blockchain addresses are intentionally not accepted.",
-        boxCaption, warningBox);
+        "Real blockchain addresses are intentionally not accepted.");
     return;
   }
   if (!parsed || std::isnan(amount) || !(amount > 0)) {
-    messageBox("Enter a valid positive test amount.", boxCaption, warningBox);
+    showRefusal("Enter a valid positive test amount.");
     return;
   }
   const testAsset& asset = assets[selectedAsset];
   const double balance = balanceOf(asset.name);
   if (amount > balance) {  // exact: sending the whole balance leaves 0
-    messageBox("The local test balance is too low for this simulated transfer.", boxCaption,
-               warningBox);
+    showRefusal("The local test balance is too low for this simulated transfer.");
     return;
   }
 
   balances()[asset.name] = balance - amount;
   addActivity("Simulated send: " + num::formatG(amount, 8) + " " + asset.symbol + " to " +
               recipient);
-  setText(recipientEdit, "");
-  setText(amountEdit, "");
+  clearSendFields();
   updateUI();
-  setText(statusLabel, "Test transaction added locally — nothing was broadcast");
+  setStatus("Test transaction added locally — nothing was broadcast");
 }
 
 void addFaucetFunds() {
@@ -73,12 +68,12 @@ void addFaucetFunds() {
   balances()[asset.name] += asset.faucetAmount;  // a missing entry starts at 0
   addActivity("Local faucet added " + num::formatG(asset.faucetAmount, 8) + " " + asset.symbol);
   updateUI();
-  setText(statusLabel, "Test funds added locally");
+  setStatus("Test funds added locally");
 }
 
 void resetSandbox() {
   state = defaultState();
   saveState();
   updateUI();
-  setText(statusLabel, "Sandbox reset");
+  setStatus("Sandbox reset");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/sandbox/view.h"  // the window defines it
 #include "platform/text.h"
 #include "platform/win_types.h"
 
@@ -28,8 +29,6 @@ void messageBox(const std::string& text, const std::string& caption, std::uintpt
 
 void createControls();
 void layout(std::uint32_t width, std::uint32_t height);
-void updateUI();
-void updateActivity();
 
 std::uint32_t loword(std::uintptr_t value);
 std::uint32_t hiword(std::uintptr_t value);

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/sandbox/wallet.h"
-#include "app/window/window.h"
 #include "tests/fakes/fake.h"
+#include "tests/unit/recording_view.h"
 
 namespace {
 
@@ -11,7 +11,6 @@ using Balances = std::map<std::string, double>;
 using Lines = std::vector<std::string>;
 
 const std::string kPath = "C:\\Users\\u\\AppData\\Local\\Tindlewick\\state.json";
-constexpr win::Handle kActivityBox = 0x10010;
 
 class SandboxTest : public ::testing::Test {
  protected:
@@ -19,11 +18,7 @@ class SandboxTest : public ::testing::Test {
     fake::reset();
     state = WalletState{};
     statePath.clear();
-    savedActivityBox = activityBox;
-    activityBox = kActivityBox;
   }
-  void TearDown() override { activityBox = savedActivityBox; }
-  win::Handle savedActivityBox = 0;
 };
 
 bool isLowerHex(const std::string& s) {
@@ -188,10 +183,9 @@ TEST_F(SandboxTest, AddActivitySavesThenRefreshesTheActivityBox) {
   ASSERT_TRUE(encodeState(state, expected));
   EXPECT_EQ(fake::fileBytes(kPath), expected);
   const int saved = fake::callIndex("replaceFile " + kPath);
-  const int shown = fake::callIndex("SetWindowTextW 0x10010 10:27:05  Local faucet added 0.1 tBTC\r\nbefore");
   ASSERT_GE(saved, 0);
-  ASSERT_GE(shown, 0);
-  EXPECT_LT(saved, shown);
+  EXPECT_EQ(fake::calls.back(), "view updateActivity") << "shown last, once the file is saved";
+  EXPECT_EQ(view::calls(), std::vector<std::string>{"view updateActivity"});
 }
 
 TEST_F(SandboxTest, AddActivityWithoutPersistenceStillLogsAndShows) {
@@ -200,7 +194,7 @@ TEST_F(SandboxTest, AddActivityWithoutPersistenceStillLogsAndShows) {
   EXPECT_EQ(*state.Activity, Lines{"10:27:10  Generated a new local Tindlewick test identity"});
   EXPECT_TRUE(state.UpdatedAt.empty());
   EXPECT_TRUE(fake::files.empty());
-  EXPECT_EQ(fake::callsStartingWith("SetWindowTextW 0x10010 10:27:10  Generated").size(), 1u);
+  EXPECT_EQ(view::calls(), std::vector<std::string>{"view updateActivity"});
 }
 
 }  // namespace

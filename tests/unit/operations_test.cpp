@@ -1,5 +1,6 @@
-// The button operations (selection, send, faucet, reset), pressed through
-// the real wndProc against the fake Windows layer.
+// The button operations (selection, send, faucet, reset) of the sandbox alone,
+// seen at its view (recording_view.h): what they read, refuse, save and show,
+// and in what order. The window's side of the view is in window_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,39 +8,76 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/simulator_fixture.h"
+#include "app/sandbox/wallet.h"
+#include "tests/fakes/fake.h"
+#include "tests/unit/recording_view.h"
 #include "tests/unit/state_example.h"
 
-namespace sim {
 namespace {
 
-class Operations : public Simulator {
- protected:
-  // The window open on Bitcoin Testnet with the given balance, already saved
-  // once, so a refused operation can be seen to leave the file alone.
-  static void openWithBitcoin(double balance) {
-    open();
-    (*state.Balances)["Bitcoin Testnet"] = balance;
-    saveState();
-    updateUI();
-    fake::calls.clear();
-  }
+const std::string localAppData = "C:\\Users\\tester\\AppData\\Local";
+const std::string stateFile = localAppData + "\\Tindlewick\\state.json";
+// The fake clock's local time (UTC+01:00) as a log line's prefix.
+const std::string stamp = "10:27:10  ";
+const std::string defaultTop = "Sandbox created — no real funds or private keys are used.";
+const std::string defaultBottom = "Local test balances loaded.";
+const std::string sendStatus = "Test transaction added locally — nothing was broadcast";
+const std::string recipientMessage =
+    "Enter a Tindlewick test identity beginning with tdtest_.\n\n"
+    "Real blockchain addresses are intentionally not accepted.";
+const std::string amountMessage = "Enter a valid positive test amount.";
+const std::string balanceMessage = "The local test balance is too low for this simulated transfer.";
 
-  static void press(std::uint32_t id, int times = 1) {
-    for (int i = 0; i < times; ++i) command(id);
+using Lines = std::vector<std::string>;
+
+Lines activity() { return state.Activity ? *state.Activity : Lines{}; }
+
+// The view's lines and the saves, in the order they happened.
+Lines viewAndSaves() {
+  Lines out;
+  for (const auto& c : fake::calls)
+    if (c.rfind("view ", 0) == 0) out.push_back(c);
+    else if (c.rfind("replaceFile " + stateFile + " ", 0) == 0) out.emplace_back("save");
+  return out;
+}
+
+bool stateWritten() {
+  for (const auto& c : fake::calls)
+    if (c.find(stateFile) != std::string::npos &&
+        (c.rfind("replaceFile ", 0) == 0 || c.rfind("writeFile ", 0) == 0))
+      return true;
+  return false;
+}
+
+class Operations : public ::testing::Test {
+ protected:
+  void SetUp() override { start(1.25); }
+
+  // The sandbox as the simulator starts it (no file yet, Bitcoin Testnet
+  // selected) with the given Bitcoin balance, saved once, so a refused
+  // operation can be seen to leave the file alone.
+  static void start(double bitcoin) {
+    fake::reset();
+    fake::env["LOCALAPPDATA"] = localAppData;
+    selectedAsset = 0;
+    initStatePath();
+    loadState();
+    (*state.Balances)["Bitcoin Testnet"] = bitcoin;
+    saveState();
+    fake::calls.clear();
   }
 };
 
 // Everything that a refused operation must leave as it was.
 struct Snapshot {
   double btc;
-  std::vector<std::string> log;
-  std::string file, recipient, amount, status, balanceShown;
+  Lines log;
+  std::string file, recipient, amount, status;
+  std::intptr_t selected;
 
   static Snapshot take() {
-    return {balanceOf("Bitcoin Testnet"), activity(),      fake::fileBytes(stateFile),
-            text(recipientEdit),          text(amountEdit), text(statusLabel),
-            text(balanceLabel)};
+    return {balanceOf("Bitcoin Testnet"), activity(), fake::fileBytes(stateFile),
+            view::recipient, view::amount, view::status, selectedAsset};
   }
   bool operator==(const Snapshot&) const = default;
 };
@@ -49,31 +87,25 @@ struct Snapshot {
 TEST_F(Operations, SelectingAnAssetRefreshesAndSaysSo) {
   struct Case {
     std::intptr_t index;
-    const char* asset;
-    const char* balance;
     const char* status;
   };
   const Case cases[] = {
-      {0, "Bitcoin Testnet sandbox", "1.25 tBTC", "Bitcoin Testnet selected"},  // already current
-      {1, "Ethereum Sepolia sandbox", "8 SepoliaETH", "Ethereum Sepolia selected"},
-      {2, "Solana Devnet sandbox", "100 SOL-DEV", "Solana Devnet selected"},
+      {0, "Bitcoin Testnet selected"},  // already current: refreshed and said all the same
+      {1, "Ethereum Sepolia selected"},
+      {2, "Solana Devnet selected"},
+      {0, "Bitcoin Testnet selected"},
   };
-  open();
   for (const auto& c : cases) {
     fake::calls.clear();
     selectAsset(c.index);
     EXPECT_EQ(selectedAsset, c.index);
-    EXPECT_EQ(text(assetLabel), c.asset);
-    EXPECT_EQ(text(balanceLabel), c.balance);
-    EXPECT_EQ(text(statusLabel), c.status);
-    EXPECT_EQ(fake::calls.back(), "SetWindowTextW 0x10011 " + std::string(c.status));
+    EXPECT_EQ(view::calls(), (Lines{"view updateUI", std::string("view setStatus ") + c.status}));
     EXPECT_EQ(activity().size(), 2u) << "no log line";
     EXPECT_FALSE(stateWritten());
   }
 }
 
 TEST_F(Operations, SelectingAnIndexOutsideTheTableDoesNothing) {
-  open();
   selectAsset(1);
   const std::intptr_t outside[] = {-1, 3, 100, std::numeric_limits<std::intptr_t>::min(),
                                    std::numeric_limits<std::intptr_t>::max()};
@@ -133,74 +165,60 @@ TEST_F(Operations, SendChecksRecipientThenAmountThenBalance) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("recipient '") + c.recipient + "' amount '" + c.amount + "'");
-    fresh();
-    openWithBitcoin(10);
+    start(10);
     auto own = [](std::string s) {
       const auto at = s.find("<own>");
       return at == std::string::npos ? s : s.replace(at, 5, state.Identity);
     };
-    type(recipientEdit, own(c.recipient));
-    type(amountEdit, c.amount);
+    view::recipient = own(c.recipient);
+    view::amount = c.amount;
     const Snapshot before = Snapshot::take();
 
-    EXPECT_EQ(command(1022), 0);
+    simulateSend();
 
     if (c.outcome != Outcome::Sent) {
-      ASSERT_EQ(fake::boxes.size(), 1u);
       const std::string expected = c.outcome == Outcome::Recipient ? recipientMessage
                                    : c.outcome == Outcome::Amount  ? amountMessage
                                                                    : balanceMessage;
-      EXPECT_EQ(fake::utf8(fake::boxes[0].text), expected);
-      EXPECT_EQ(fake::utf8(fake::boxes[0].caption), "Tindlewick Testnet");
-      EXPECT_EQ(fake::boxes[0].flags, 0x30u);
-      EXPECT_EQ(fake::boxes[0].owner, mainHandle);
+      // Both fields are read first; one refusal, and nothing after it.
+      EXPECT_EQ(viewAndSaves(),
+                (Lines{"view recipientText", "view amountText", "view showRefusal " + expected}));
       EXPECT_TRUE(Snapshot::take() == before) << "a refused send changes nothing";
-      EXPECT_EQ(callWith("SetWindowTextW"), -1);
-      EXPECT_FALSE(stateWritten());
       continue;
     }
-    EXPECT_TRUE(fake::boxes.empty());
     EXPECT_EQ(balanceOf("Bitcoin Testnet"), c.left);
     ASSERT_EQ(activity().size(), 3u);
     EXPECT_EQ(activity()[0], stamp + "Simulated send: " + own(c.logged));
-    EXPECT_EQ(text(recipientEdit), "");
-    EXPECT_EQ(text(amountEdit), "");
-    EXPECT_EQ(text(statusLabel), sendStatus);
+    EXPECT_EQ(view::recipient, "");
+    EXPECT_EQ(view::amount, "");
+    EXPECT_EQ(view::status, sendStatus);
+    EXPECT_EQ(fake::callsStartingWith("view showRefusal").size(), 0u);
   }
 }
 
 TEST_F(Operations, SendDebitsSavesClearsRefreshesThenSaysSoInThatOrder) {
-  openWithBitcoin(1.25);
-  type(recipientEdit, "tdtest_alice");
-  type(amountEdit, "0.5");
-  command(1022);
+  view::recipient = "tdtest_alice";
+  view::amount = "0.5";
+  simulateSend();
 
-  const int steps[] = {callWith(stateFile + " mode="),  // the state file written
-                       callWith("SetWindowTextW 0x1000b "),  // recipient cleared
-                       callWith("SetWindowTextW 0x1000c "),  // amount cleared
-                       callWith("SetWindowTextW 0x10008 0.75 tBTC"),
-                       callWith("SetWindowTextW 0x10011 " + sendStatus)};
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
-    EXPECT_GE(steps[i], 0) << i;
-    if (i > 0) EXPECT_LT(steps[i - 1], steps[i]) << i;
-  }
-  EXPECT_EQ(text(balanceLabel), "0.75 tBTC");
-  EXPECT_EQ(text(activityBox), stamp + "Simulated send: 0.5 tBTC to tdtest_alice\r\n" + defaultTop +
-                                  "\r\n" + defaultBottom);
-
+  EXPECT_EQ(viewAndSaves(),
+            (Lines{"view recipientText", "view amountText",
+                   "save", "view updateActivity",  // addActivity
+                   "view clearSendFields", "view updateUI", "view setStatus " + sendStatus}));
+  EXPECT_EQ(balanceOf("Bitcoin Testnet"), 0.75);
   WalletState file;
   ASSERT_TRUE(decodeState(fake::fileBytes(stateFile), file));
   EXPECT_EQ(file.Identity, state.Identity);
   EXPECT_EQ(*file.Balances, (std::map<std::string, double>{
                                 {"Bitcoin Testnet", 0.75}, {"Ethereum Sepolia", 8}, {"Solana Devnet", 100}}));
-  EXPECT_EQ(*file.Activity, (std::vector<std::string>{stamp + "Simulated send: 0.5 tBTC to tdtest_alice",
-                                                      defaultTop, defaultBottom}));
+  EXPECT_EQ(*file.Activity,
+            (Lines{stamp + "Simulated send: 0.5 tBTC to tdtest_alice", defaultTop, defaultBottom}));
 
   // The fields are empty now: pressing again asks for a recipient.
   fake::calls.clear();
-  command(1022);
-  ASSERT_EQ(fake::boxes.size(), 1u);
-  EXPECT_EQ(fake::utf8(fake::boxes[0].text), recipientMessage);
+  simulateSend();
+  EXPECT_EQ(fake::callsStartingWith("view showRefusal"),
+            Lines{"view showRefusal " + recipientMessage});
 }
 
 TEST_F(Operations, BalanceIsComparedExactly) {
@@ -208,32 +226,29 @@ TEST_F(Operations, BalanceIsComparedExactly) {
     const char* label;
     double start;
     int faucetPresses;
-    const char* shownBefore;
     const char* amount;
     bool sent;
     double left;
-    const char* shownAfter;
   };
   const Case cases[] = {
-      {"whole balance", 1.25, 0, "1.25 tBTC", "1.25", true, 0, "0 tBTC"},
-      {"a hair more", 1.25, 0, "1.25 tBTC", "1.2500001", false, 1.25, "1.25 tBTC"},
-      {"three credits", 0, 3, "0.3 tBTC", "0.3", true, 5.551115123125783e-17, "5.5511151e-17 tBTC"},
-      {"ten credits", 0, 10, "1 tBTC", "1", false, 0.9999999999999999, "1 tBTC"},
+      {"whole balance", 1.25, 0, "1.25", true, 0},
+      {"a hair more", 1.25, 0, "1.2500001", false, 1.25},
+      // 0.30000000000000004, shown as 0.3
+      {"three credits", 0, 3, "0.3", true, 5.551115123125783e-17},
+      // 0.9999999999999999, shown as 1
+      {"ten credits", 0, 10, "1", false, 0.9999999999999999},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    fresh();
-    openWithBitcoin(c.start);
-    press(1023, c.faucetPresses);
-    EXPECT_EQ(text(balanceLabel), c.shownBefore);
-    type(recipientEdit, "tdtest_bob");
-    type(amountEdit, c.amount);
-    fake::boxes.clear();
-    command(1022);
-    EXPECT_EQ(fake::boxes.empty(), c.sent);
-    if (!c.sent) EXPECT_EQ(fake::utf8(fake::boxes[0].text), balanceMessage);
+    start(c.start);
+    for (int i = 0; i < c.faucetPresses; ++i) addFaucetFunds();
+    view::recipient = "tdtest_bob";
+    view::amount = c.amount;
+    fake::calls.clear();
+    simulateSend();
+    EXPECT_EQ(fake::callsStartingWith("view showRefusal"),
+              c.sent ? Lines{} : Lines{"view showRefusal " + balanceMessage});
     EXPECT_EQ(balanceOf("Bitcoin Testnet"), c.left);
-    EXPECT_EQ(text(balanceLabel), c.shownAfter);
   }
 }
 
@@ -241,34 +256,32 @@ TEST_F(Operations, BalanceIsComparedExactly) {
 
 TEST_F(Operations, FaucetCreditsTheSelectedAssetAndLogsIt) {
   struct Case {
-    std::uint32_t select;
+    std::intptr_t select;
     const char* name;
     double after;
-    const char* shown;
     const char* line;
   };
   const Case cases[] = {
-      {1001, "Bitcoin Testnet", 1.35, "1.35 tBTC", "Local faucet added 0.1 tBTC"},
-      {1002, "Ethereum Sepolia", 9, "9 SepoliaETH", "Local faucet added 1 SepoliaETH"},
-      {1003, "Solana Devnet", 125, "125 SOL-DEV", "Local faucet added 25 SOL-DEV"},
+      {0, "Bitcoin Testnet", 1.35, "Local faucet added 0.1 tBTC"},
+      {1, "Ethereum Sepolia", 9, "Local faucet added 1 SepoliaETH"},
+      {2, "Solana Devnet", 125, "Local faucet added 25 SOL-DEV"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fresh();
-    open();
-    press(c.select);
-    type(recipientEdit, "tdtest_kept");
-    type(amountEdit, "3");
-    const std::intptr_t selected = selectedAsset;
+    start(1.25);
+    selectAsset(c.select);
+    view::recipient = "tdtest_kept";
+    view::amount = "3";
     fake::calls.clear();
-    press(1023);
+    addFaucetFunds();
     EXPECT_EQ(balanceOf(c.name), c.after);
-    EXPECT_EQ(text(balanceLabel), c.shown);
-    EXPECT_EQ(activity(), (std::vector<std::string>{stamp + c.line, defaultTop, defaultBottom}));
-    EXPECT_EQ(text(statusLabel), "Test funds added locally");
-    EXPECT_EQ(selectedAsset, selected);
-    EXPECT_EQ(text(recipientEdit), "tdtest_kept");
-    EXPECT_EQ(text(amountEdit), "3");
+    EXPECT_EQ(activity(), (Lines{stamp + c.line, defaultTop, defaultBottom}));
+    // The fields are neither read nor touched.
+    EXPECT_EQ(viewAndSaves(), (Lines{"save", "view updateActivity", "view updateUI",
+                                     "view setStatus Test funds added locally"}));
+    EXPECT_EQ(selectedAsset, c.select);
+    EXPECT_EQ(view::recipient, "tdtest_kept");
+    EXPECT_EQ(view::amount, "3");
     WalletState file;
     ASSERT_TRUE(decodeState(fake::fileBytes(stateFile), file));
     EXPECT_EQ(file.Balances->at(c.name), c.after);
@@ -277,57 +290,48 @@ TEST_F(Operations, FaucetCreditsTheSelectedAssetAndLogsIt) {
 }
 
 TEST_F(Operations, FaucetCreatesAMissingBalance) {
-  open();
   state.Balances->clear();
-  press(1023);
+  addFaucetFunds();
   EXPECT_EQ(*state.Balances, (std::map<std::string, double>{{"Bitcoin Testnet", 0.1}}));
-  EXPECT_EQ(text(balanceLabel), "0.1 tBTC");
 }
 
 TEST_F(Operations, TwoFaucetPressesWriteTheDocumentedFile) {
-  open();
   fake::setClock(2025, 3, 14, 9, 27, 5, 60);
-  press(1023);
+  addFaucetFunds();
   fake::setClock(2025, 3, 14, 9, 27, 10, 60);
-  press(1023);
+  addFaucetFunds();
   EXPECT_EQ(fake::fileBytes(stateFile), workedExampleFile);
-  EXPECT_EQ(text(balanceLabel), "1.45 tBTC");
 }
 
 // ---- reset -----------------------------------------------------------------------------
 
 TEST_F(Operations, ResetStartsAFreshSandboxAndKeepsSelectionAndFields) {
   fake::randomPool = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-  open();
-  press(1003);
-  press(1023, 45);  // a full log of 40 lines
+  selectAsset(2);
+  for (int i = 0; i < 45; ++i) addFaucetFunds();  // a full log of 40 lines
   (*state.Balances)["Testcoin"] = 3;
-  type(recipientEdit, "tdtest_kept");
-  type(amountEdit, "Amount");
+  view::recipient = "tdtest_kept";
+  view::amount = "Amount";
   const std::string oldIdentity = state.Identity;
   fake::calls.clear();
 
-  press(1024);
+  resetSandbox();
   EXPECT_NE(state.Identity, oldIdentity);
   EXPECT_EQ(*state.Balances, (std::map<std::string, double>{
                                  {"Bitcoin Testnet", 1.25}, {"Ethereum Sepolia", 8}, {"Solana Devnet", 100}}));
-  EXPECT_EQ(activity(), (std::vector<std::string>{defaultTop, defaultBottom}));
+  EXPECT_EQ(activity(), (Lines{defaultTop, defaultBottom}));
   EXPECT_EQ(selectedAsset, 2);
-  EXPECT_EQ(text(assetLabel), "Solana Devnet sandbox");
-  EXPECT_EQ(text(balanceLabel), "100 SOL-DEV");
-  EXPECT_EQ(text(identityBox), state.Identity);
-  EXPECT_EQ(text(activityBox), defaultTop + "\r\n" + defaultBottom);
-  EXPECT_EQ(text(statusLabel), "Sandbox reset");
-  EXPECT_EQ(text(recipientEdit), "tdtest_kept");
-  EXPECT_EQ(text(amountEdit), "Amount");
+  // No log line of its own: saved directly, then shown whole.
+  EXPECT_EQ(viewAndSaves(), (Lines{"save", "view updateUI", "view setStatus Sandbox reset"}));
+  EXPECT_EQ(view::recipient, "tdtest_kept");
+  EXPECT_EQ(view::amount, "Amount");
 
   WalletState file;
   ASSERT_TRUE(decodeState(fake::fileBytes(stateFile), file));
   EXPECT_EQ(file.Identity, state.Identity) << "the new identity is written at once";
   EXPECT_EQ(file.Balances->count("Testcoin"), 0u);
-  EXPECT_EQ(*file.Activity, (std::vector<std::string>{defaultTop, defaultBottom}));
+  EXPECT_EQ(*file.Activity, (Lines{defaultTop, defaultBottom}));
   EXPECT_EQ(file.UpdatedAt, "2025-03-14T09:27:10Z");
 }
 
 }  // namespace
-}  // namespace sim

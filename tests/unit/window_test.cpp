@@ -210,6 +210,11 @@ TEST_F(SimulatorWindow, UpdateUiShowsTheSelectedAssetBalanceIdentityAndFaucet) {
       {0, true, 0.00001, "Bitcoin Testnet sandbox", "1e-05 tBTC", "Add 0.1 tBTC test funds"},
       {0, true, 0.0001, "Bitcoin Testnet sandbox", "0.0001 tBTC", "Add 0.1 tBTC test funds"},
       {0, true, -2.5, "Bitcoin Testnet sandbox", "-2.5 tBTC", "Add 0.1 tBTC test funds"},
+      // Balances that exact comparison leaves after faucet credits and sends.
+      {0, true, 0.30000000000000004, "Bitcoin Testnet sandbox", "0.3 tBTC", "Add 0.1 tBTC test funds"},
+      {0, true, 5.551115123125783e-17, "Bitcoin Testnet sandbox", "5.5511151e-17 tBTC",
+       "Add 0.1 tBTC test funds"},
+      {0, true, 0.9999999999999999, "Bitcoin Testnet sandbox", "1 tBTC", "Add 0.1 tBTC test funds"},
       {0, false, 0, "Bitcoin Testnet sandbox", "0 tBTC", "Add 0.1 tBTC test funds"},
       {2, false, 0, "Solana Devnet sandbox", "0 SOL-DEV", "Add 25 SOL-DEV test funds"},
   };
@@ -464,6 +469,61 @@ TEST_F(SimulatorWindow, SetTextAndMessageBoxPassUtf16) {
   EXPECT_EQ(fake::boxes[0].text, u"One\n\nTwo \u2014 three");
   EXPECT_EQ(fake::boxes[0].caption, u"Tindlewick Testnet");
   EXPECT_EQ(fake::boxes[0].flags, 0x30u);
+}
+
+// ---- what the sandbox reads and shows (app/sandbox/view.h) ----------------------------
+
+std::string setTextLine(win::Handle window, const std::string& text) {
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "0x%llx", static_cast<unsigned long long>(window));
+  return "SetWindowTextW " + std::string(handle) + " " + text;
+}
+
+TEST_F(SimulatorWindow, TheSandboxsViewIsTheSendFieldsAWarningBoxAndTheStatusLine) {
+  open();
+  type(recipientEdit, " tdtest_r\xC3\xA9 ");
+  type(amountEdit, "1,5");
+  EXPECT_EQ(recipientText(), " tdtest_r\xC3\xA9 ");
+  EXPECT_EQ(amountText(), "1,5");
+
+  fake::calls.clear();
+  clearSendFields();
+  EXPECT_EQ(fake::calls, (std::vector<std::string>{setTextLine(recipientEdit, ""),
+                                                   setTextLine(amountEdit, "")}));
+
+  fake::calls.clear();
+  setStatus("Sandbox reset");
+  EXPECT_EQ(fake::calls, std::vector<std::string>{setTextLine(statusLabel, "Sandbox reset")});
+
+  showRefusal("Enter a valid positive test amount.");
+  ASSERT_EQ(fake::boxes.size(), 1u);
+  EXPECT_EQ(fake::boxes[0].owner, mainHandle) << "modal to the window";
+  EXPECT_EQ(fake::utf8(fake::boxes[0].text), "Enter a valid positive test amount.");
+  EXPECT_EQ(fake::utf8(fake::boxes[0].caption), "Tindlewick Testnet");
+  EXPECT_EQ(fake::boxes[0].flags, 0x30u);  // MB_OK | MB_ICONWARNING
+}
+
+TEST_F(SimulatorWindow, SendButtonReadsTheFieldsAndShowsTheOutcome) {
+  open();
+  // The fields' initial texts: the recipient is refused, in a warning box.
+  EXPECT_EQ(command(1022), 0);
+  ASSERT_EQ(fake::boxes.size(), 1u);
+  EXPECT_EQ(fake::utf8(fake::boxes[0].text), recipientMessage);
+  EXPECT_EQ(fake::utf8(fake::boxes[0].caption), "Tindlewick Testnet");
+  EXPECT_EQ(fake::boxes[0].flags, 0x30u);
+  EXPECT_EQ(fake::boxes[0].owner, mainHandle);
+  EXPECT_EQ(text(statusLabel), "Local sandbox ready");
+
+  type(recipientEdit, "tdtest_alice");
+  type(amountEdit, "0.5");
+  EXPECT_EQ(command(1022), 0);
+  EXPECT_EQ(fake::boxes.size(), 1u);
+  EXPECT_EQ(text(recipientEdit), "");
+  EXPECT_EQ(text(amountEdit), "");
+  EXPECT_EQ(text(balanceLabel), "0.75 tBTC");
+  EXPECT_EQ(text(activityBox), stamp + "Simulated send: 0.5 tBTC to tdtest_alice\r\n" + defaultTop +
+                                  "\r\n" + defaultBottom);
+  EXPECT_EQ(text(statusLabel), sendStatus);
 }
 
 TEST(WindowWords, LowAndHighWordsAreUnsigned16BitHalves) {

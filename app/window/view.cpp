@@ -1,0 +1,23 @@
+// The window's side of what the sandbox reads and shows (app/sandbox/view.h):
+// the two send fields, the refusal box and the status line. The display
+// refresh is in display.cpp.
+#include "app/sandbox/view.h"
+#include "app/window/window.h"
+
+namespace {
+const char* const refusalCaption = "Tindlewick Testnet";
+constexpr std::uint32_t refusalFlags = win::MB_OK | win::MB_ICONWARNING;
+}  // namespace
+
+std::string recipientText() { return getWindowText(recipientEdit); }
+
+std::string amountText() { return getWindowText(amountEdit); }
+
+void clearSendFields() {
+  setText(recipientEdit, "");
+  setText(amountEdit, "");
+}
+
+void showRefusal(const std::string& reason) { messageBox(reason, refusalCaption, refusalFlags); }
+
+void setStatus(const std::string& text) { setText(statusLabel, text); }
