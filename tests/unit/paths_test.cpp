@@ -41,6 +41,7 @@ TEST(Paths, CleanAndParent) {
   const JoinCase clean[] = {
       {"", "."},        {"C:\\", "C:\\"},        {"\\\\", "\\"},   {"a\\.\\b\\", "a\\b"},
       {"C:\\a\\..", "C:\\"}, {"a\\..", "."}, {"\\\\srv\\sh", "\\\\srv\\sh"},
+      {"..\\..\\up", "..\\..\\up"},  // ".." above ".." stays
   };
   for (const auto& c : clean) EXPECT_EQ(paths::clean(c.base), c.expected) << c.base;
 

@@ -36,7 +36,9 @@ void expectSameRecord(const WalletState& got, const WalletState& want, const std
     }
   }
   EXPECT_EQ(got.Activity.has_value(), want.Activity.has_value()) << label;
-  if (got.Activity && want.Activity) EXPECT_EQ(*got.Activity, *want.Activity) << label;
+  if (got.Activity && want.Activity) {
+    EXPECT_EQ(*got.Activity, *want.Activity) << label;
+  }
   EXPECT_EQ(got.UpdatedAt, want.UpdatedAt) << label;
 }
 
@@ -253,6 +255,8 @@ TEST(StateJson, AcceptedDocuments) {
        R"({"activity":["\ud83d","\ude00x","\ud83dx","\ud83d\u0041","\ud83d\ud83d\ude00","\ude00\ud83d"]})",
        {"", std::nullopt,
         Lines{kFFFD, kFFFD + "x", kFFFD + "x", kFFFD + "A", kFFFD + "\xF0\x9F\x98\x80", kFFFD + kFFFD}, ""}},
+      {"a lone \\udfff, the last low surrogate, becomes U+FFFD", R"({"activity":["\udfff","a\udfffb"]})",
+       {"", std::nullopt, Lines{kFFFD, "a" + kFFFD + "b"}, ""}},
       {"raw UTF-8 kept, invalid bytes become U+FFFD",
        "{\"identity\":\"\xE2\x80\x94\x7F\",\"activity\":[\"a\xFF" "b\",\"\xC3\\u00e9\",\"\xE2\"]}",
        {"\xE2\x80\x94\x7F", std::nullopt, Lines{"a" + kFFFD + "b", kFFFD + "\xC3\xA9", kFFFD}, ""}},
@@ -332,6 +336,7 @@ TEST(StateJson, RejectedDocuments) {
       {"NaN word", R"({"balances":{"a":NaN}})"},
       {"Infinity word", R"({"balances":{"a":Infinity}})"},
       {"raw control character in a string", "{\"identity\":\"a\x01" "b\"}"},
+      {"raw U+001F, the last control character, in a string", "{\"identity\":\"a\x1f" "b\"}"},
       {"raw line feed in a string", "{\"identity\":\"a\nb\"}"},
       {"raw tab in a key", "{\"ident\tity\":\"i\"}"},
       {"unknown escape", R"({"identity":"\x41"})"},

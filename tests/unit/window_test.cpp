@@ -582,7 +582,9 @@ TEST_F(SimulatorWindow, StartUpRegistersTheClassAndOpensTheWindow) {
                        callWith("GetMessageW -> 0")};
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     EXPECT_GE(steps[i], 0) << i;
-    if (i > 0) EXPECT_LT(steps[i - 1], steps[i]) << i;
+    if (i > 0) {
+      EXPECT_LT(steps[i - 1], steps[i]) << i;
+    }
   }
   EXPECT_FALSE(stateWritten()) << "start-up saves nothing";
 
