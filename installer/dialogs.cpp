@@ -34,7 +34,8 @@ const char uninstallRunningText[] =
 
 const char uninstallLeftText[] = "Tindlewick Testnet was removed, except for:\n\n";
 
-std::int32_t messageBox(const std::string& text, const std::string& caption, std::uint32_t flags) {
+std::int32_t messageBox(const std::string& text, const std::string& caption,
+                        win::MessageBoxFlags flags) {
   const auto body = text::utf16Ptr(text);
   const auto title = text::utf16Ptr(caption);
   // No owner: the installer has no window of its own.

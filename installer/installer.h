@@ -42,7 +42,8 @@ bool isUninstallSwitch(std::u16string_view argument);
 
 // MessageBoxW with no owner window; the button that closed the box (IDOK,
 // IDYES, IDNO) or 0 when the box could not be shown.
-std::int32_t messageBox(const std::string& text, const std::string& caption, std::uint32_t flags);
+std::int32_t messageBox(const std::string& text, const std::string& caption,
+                        win::MessageBoxFlags flags);
 
 extern const char setupCaption[];
 extern const char uninstallCaption[];
@@ -54,13 +55,16 @@ extern const char uninstallDoneText[];
 extern const char uninstallRunningText[];
 extern const char uninstallLeftText[];    // the paths left follow, one a line
 
-constexpr std::uint32_t installQuestionFlags = win::MB_YESNO | win::MB_ICONINFORMATION;    // 68
-constexpr std::uint32_t installFailureFlags = win::MB_OK | win::MB_ICONWARNING;            // 48
-constexpr std::uint32_t installSuccessFlags = win::MB_OK | win::MB_ICONINFORMATION;        // 64
-constexpr std::uint32_t uninstallQuestionFlags = win::MB_YESNO | win::MB_ICONWARNING;      // 52
-constexpr std::uint32_t uninstallDoneFlags = win::MB_OK | win::MB_ICONINFORMATION;         // 64
-constexpr std::uint32_t uninstallRunningFlags = win::MB_RETRYCANCEL | win::MB_ICONWARNING; // 53
-constexpr std::uint32_t uninstallLeftFlags = win::MB_OK | win::MB_ICONWARNING;             // 48
+constexpr win::MessageBoxFlags installQuestionFlags = win::MB_YESNO | win::MB_ICONINFORMATION;
+constexpr win::MessageBoxFlags installFailureFlags = win::MB_OK | win::MB_ICONWARNING;
+constexpr win::MessageBoxFlags installSuccessFlags = win::MB_OK | win::MB_ICONINFORMATION;
+constexpr win::MessageBoxFlags uninstallQuestionFlags = win::MB_YESNO | win::MB_ICONWARNING;
+constexpr win::MessageBoxFlags uninstallDoneFlags = win::MB_OK | win::MB_ICONINFORMATION;
+constexpr win::MessageBoxFlags uninstallRunningFlags = win::MB_RETRYCANCEL | win::MB_ICONWARNING;
+constexpr win::MessageBoxFlags uninstallLeftFlags = win::MB_OK | win::MB_ICONWARNING;
+static_assert(installQuestionFlags == 68 && installFailureFlags == 48 && installSuccessFlags == 64 &&
+              uninstallQuestionFlags == 52 && uninstallDoneFlags == 64 &&
+              uninstallRunningFlags == 53 && uninstallLeftFlags == 48);
 
 // ---- layout (layout.cpp) --------------------------------------------------------
 

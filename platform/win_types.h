@@ -73,17 +73,42 @@ constexpr std::uint32_t WM_SETFONT = 0x0030;
 constexpr std::uint32_t WM_GETFONT = 0x0031;
 constexpr std::uint32_t WM_COMMAND = 0x0111;
 
-// Message boxes
-constexpr std::uint32_t MB_OK = 0x0;
-constexpr std::uint32_t MB_YESNO = 0x4;
-constexpr std::uint32_t MB_RETRYCANCEL = 0x5;
-constexpr std::uint32_t MB_ICONWARNING = 0x30;
-constexpr std::uint32_t MB_ICONINFORMATION = 0x40;
+// Message boxes: MessageBoxW's style, one button set and one icon.
+using MessageBoxFlags = std::uint32_t;
+constexpr MessageBoxFlags MB_OK = 0x0;
+constexpr MessageBoxFlags MB_YESNO = 0x4;
+constexpr MessageBoxFlags MB_RETRYCANCEL = 0x5;
+constexpr MessageBoxFlags MB_ICONWARNING = 0x30;  // the same as MB_ICONEXCLAMATION
+constexpr MessageBoxFlags MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDRETRY = 4;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+// Window styles
+constexpr std::uint32_t WS_OVERLAPPED = 0x00000000;
+constexpr std::uint32_t WS_TABSTOP = 0x00010000;      // a child's bit; the same as WS_MAXIMIZEBOX
+constexpr std::uint32_t WS_MAXIMIZEBOX = 0x00010000;  // a top-level window's
+constexpr std::uint32_t WS_MINIMIZEBOX = 0x00020000;
+constexpr std::uint32_t WS_THICKFRAME = 0x00040000;
+constexpr std::uint32_t WS_SYSMENU = 0x00080000;
+constexpr std::uint32_t WS_VSCROLL = 0x00200000;
+constexpr std::uint32_t WS_BORDER = 0x00800000;
+constexpr std::uint32_t WS_CAPTION = 0x00C00000;  // WS_BORDER | WS_DLGFRAME
+constexpr std::uint32_t WS_VISIBLE = 0x10000000;
+constexpr std::uint32_t WS_CHILD = 0x40000000;
+constexpr std::uint32_t WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr std::uint32_t WS_EX_CLIENTEDGE = 0x00000200;
+static_assert(WS_OVERLAPPEDWINDOW == 0x00CF0000);
+
+// Styles of the system control classes
+constexpr std::uint32_t SS_LEFT = 0x0;
+constexpr std::uint32_t BS_PUSHBUTTON = 0x0;
+constexpr std::uint32_t ES_MULTILINE = 0x0004;
+constexpr std::uint32_t ES_AUTOVSCROLL = 0x0040;
+constexpr std::uint32_t ES_READONLY = 0x0800;
 
 // Windows, classes, GDI
 constexpr std::int32_t CW_USEDEFAULT = static_cast<std::int32_t>(0x80000000u);

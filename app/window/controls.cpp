@@ -12,14 +12,19 @@ win::Handle titleFont, balanceFont;
 
 namespace {
 
-constexpr std::uint32_t staticStyle = 0x50000000;   // WS_CHILD | WS_VISIBLE, SS_LEFT
-constexpr std::uint32_t buttonStyle = 0x50010000;   // + WS_TABSTOP, BS_PUSHBUTTON
-constexpr std::uint32_t readOnlyEdit = 0x50800800;  // + WS_BORDER | ES_READONLY
-// WS_BORDER | WS_TABSTOP; no ES_AUTOHSCROLL, so a field takes only what it shows.
-constexpr std::uint32_t inputEdit = 0x50810000;
-// WS_BORDER | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE: wraps, scrolls down.
-constexpr std::uint32_t logEdit = 0x50a00844;
-constexpr std::uint32_t clientEdge = 0x200;  // WS_EX_CLIENTEDGE, the sunken edit frame
+constexpr std::uint32_t child = win::WS_CHILD | win::WS_VISIBLE;
+constexpr std::uint32_t staticStyle = child | win::SS_LEFT;
+constexpr std::uint32_t buttonStyle = child | win::WS_TABSTOP | win::BS_PUSHBUTTON;
+constexpr std::uint32_t readOnlyEdit = child | win::WS_BORDER | win::ES_READONLY;
+// No ES_AUTOHSCROLL, so a field takes only what it shows.
+constexpr std::uint32_t inputEdit = child | win::WS_BORDER | win::WS_TABSTOP;
+// Wraps its lines and scrolls down.
+constexpr std::uint32_t logEdit = child | win::WS_BORDER | win::WS_VSCROLL | win::ES_READONLY |
+                                  win::ES_AUTOVSCROLL | win::ES_MULTILINE;
+constexpr std::uint32_t clientEdge = win::WS_EX_CLIENTEDGE;  // the sunken edit frame
+static_assert(staticStyle == 0x50000000 && buttonStyle == 0x50010000 &&
+              readOnlyEdit == 0x50800800 && inputEdit == 0x50810000 && logEdit == 0x50a00844 &&
+              clientEdge == 0x200);
 
 enum class Font { Stock, Title, Balance };
 
@@ -29,30 +34,33 @@ struct ControlSpec {
   const char* text;
   std::uint32_t style;
   std::uint32_t exStyle;
-  win::Handle id;  // the menu argument; 0 for controls that send no commands
+  ControlId id;
   Font font;
 };
 
 // Creation order is the tab order.
 const ControlSpec controlTable[] = {
-    {&titleLabel, "STATIC", "Tindlewick", staticStyle, 0, 0, Font::Title},
+    {&titleLabel, "STATIC", "Tindlewick", staticStyle, 0, ControlId::None, Font::Title},
     {&subtitleLabel, "STATIC",
      "Testnet-only wallet simulator — no real funds, seed phrases, or blockchain broadcasts",
-     staticStyle, 0, 0, Font::Stock},
-    {&btcButton, "BUTTON", "BTC Testnet", buttonStyle, 0, 1001, Font::Stock},
-    {&ethButton, "BUTTON", "ETH Sepolia", buttonStyle, 0, 1002, Font::Stock},
-    {&solButton, "BUTTON", "SOL Devnet", buttonStyle, 0, 1003, Font::Stock},
-    {&assetLabel, "STATIC", "", staticStyle, 0, 0, Font::Stock},
-    {&balanceLabel, "STATIC", "", staticStyle, 0, 0, Font::Balance},
-    {&identityBox, "EDIT", "", readOnlyEdit, clientEdge, 1010, Font::Stock},
-    {&newIdentityButton, "BUTTON", "New local test identity", buttonStyle, 0, 1011, Font::Stock},
-    {&recipientEdit, "EDIT", "Recipient: tdtest_...", inputEdit, clientEdge, 1020, Font::Stock},
-    {&amountEdit, "EDIT", "Amount", inputEdit, clientEdge, 1021, Font::Stock},
-    {&sendButton, "BUTTON", "Simulate send", buttonStyle, 0, 1022, Font::Stock},
-    {&faucetButton, "BUTTON", "Add test funds", buttonStyle, 0, 1023, Font::Stock},
-    {&resetButton, "BUTTON", "Reset sandbox", buttonStyle, 0, 1024, Font::Stock},
-    {&activityBox, "EDIT", "", logEdit, clientEdge, 1030, Font::Stock},
-    {&statusLabel, "STATIC", "Local sandbox ready", staticStyle, 0, 0, Font::Stock},
+     staticStyle, 0, ControlId::None, Font::Stock},
+    {&btcButton, "BUTTON", "BTC Testnet", buttonStyle, 0, ControlId::BtcButton, Font::Stock},
+    {&ethButton, "BUTTON", "ETH Sepolia", buttonStyle, 0, ControlId::EthButton, Font::Stock},
+    {&solButton, "BUTTON", "SOL Devnet", buttonStyle, 0, ControlId::SolButton, Font::Stock},
+    {&assetLabel, "STATIC", "", staticStyle, 0, ControlId::None, Font::Stock},
+    {&balanceLabel, "STATIC", "", staticStyle, 0, ControlId::None, Font::Balance},
+    {&identityBox, "EDIT", "", readOnlyEdit, clientEdge, ControlId::IdentityBox, Font::Stock},
+    {&newIdentityButton, "BUTTON", "New local test identity", buttonStyle, 0,
+     ControlId::NewIdentityButton, Font::Stock},
+    {&recipientEdit, "EDIT", "Recipient: tdtest_...", inputEdit, clientEdge,
+     ControlId::RecipientEdit, Font::Stock},
+    {&amountEdit, "EDIT", "Amount", inputEdit, clientEdge, ControlId::AmountEdit, Font::Stock},
+    {&sendButton, "BUTTON", "Simulate send", buttonStyle, 0, ControlId::SendButton, Font::Stock},
+    {&faucetButton, "BUTTON", "Add test funds", buttonStyle, 0, ControlId::FaucetButton,
+     Font::Stock},
+    {&resetButton, "BUTTON", "Reset sandbox", buttonStyle, 0, ControlId::ResetButton, Font::Stock},
+    {&activityBox, "EDIT", "", logEdit, clientEdge, ControlId::ActivityBox, Font::Stock},
+    {&statusLabel, "STATIC", "Local sandbox ready", staticStyle, 0, ControlId::None, Font::Stock},
 };
 
 // One coordinate: fixed + k * (clamped client size). k is 0 or 1.
@@ -107,8 +115,9 @@ void createControls() {
   balanceFont = makeFont(-44, 700);  // FW_BOLD
 
   for (const auto& c : controlTable) {
-    *c.handle = createWindow(c.exStyle, c.className, c.text, c.style, 0, 0, 0, 0, mainWindow, c.id,
-                             instance);
+    // A child window's menu argument carries its id.
+    *c.handle = createWindow(c.exStyle, c.className, c.text, c.style, 0, 0, 0, 0, mainWindow,
+                             static_cast<win::Handle>(c.id), instance);
   }
   for (const auto& c : controlTable) {
     if (c.font == Font::Stock) sendFont(*c.handle, stockFont);

@@ -7,7 +7,8 @@ namespace {
 
 const char* const windowClassName = "TindlewickTestnetWindow";
 const char* const windowTitle = "Tindlewick — Testnet wallet simulator";
-constexpr std::uint32_t windowStyle = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW
+constexpr std::uint32_t windowStyle = win::WS_VISIBLE | win::WS_OVERLAPPEDWINDOW;
+static_assert(windowStyle == 0x10CF0000);
 constexpr std::int32_t windowWidth = 900;          // outer size, frame included
 constexpr std::int32_t windowHeight = 640;
 

@@ -6,7 +6,8 @@
 
 namespace {
 const char* const refusalCaption = "Tindlewick Testnet";
-constexpr std::uint32_t refusalFlags = win::MB_OK | win::MB_ICONWARNING;
+constexpr win::MessageBoxFlags refusalFlags = win::MB_OK | win::MB_ICONWARNING;
+static_assert(refusalFlags == 0x30);
 }  // namespace
 
 std::string recipientText() { return getWindowText(recipientEdit); }

@@ -10,30 +10,92 @@
 #include "platform/text.h"
 #include "platform/win_types.h"
 
+// The controls' ids: the menu argument of CreateWindowExW and the low word of
+// the WM_COMMAND a control sends. Other programs and the end-to-end tests find
+// the controls by them: the numbers never change. The five STATIC controls
+// send nothing and have none.
+enum class ControlId : std::uint32_t {
+  None = 0,
+  BtcButton = 1001,
+  EthButton = 1002,
+  SolButton = 1003,
+  IdentityBox = 1010,
+  NewIdentityButton = 1011,
+  RecipientEdit = 1020,
+  AmountEdit = 1021,
+  SendButton = 1022,
+  FaucetButton = 1023,
+  ResetButton = 1024,
+  ActivityBox = 1030,
+};
+
+// The top-level window; 0 until WM_CREATE stores it, first of all. The parent
+// of every control and the owner of every message box.
 extern win::Handle mainWindow;
+// The sixteen controls, in creation (and tab) order. Each is 0 until
+// createControls makes it, then kept; a control that could not be made stays
+// 0, and a call with it changes nothing.
 extern win::Handle titleLabel, subtitleLabel, btcButton, ethButton, solButton, assetLabel,
     balanceLabel, identityBox, newIdentityButton, recipientEdit, amountEdit, sendButton,
     faucetButton, resetButton, activityBox, statusLabel;
+// The two fonts of our own; 0 when CreateFontW failed (the label keeps the
+// stock font then). Deleted at WM_DESTROY, only when not 0.
 extern win::Handle titleFont, balanceFont;
 
-// Text wrappers. Every text handed to Windows goes through text::utf16Ptr
-// (platform/text.h).
+// ---- text wrappers (wrappers.cpp) ------------------------------------------------
+// Every text handed to Windows goes through text::utf16Ptr (platform/text.h): a
+// text holding a NUL reaches Windows as a null pointer.
+
+// CreateWindowExW with the two texts in UTF-16 and a null creation parameter;
+// for a child control, menu carries its id (ControlId). The new window, or 0
+// when it could not be made.
 win::Handle createWindow(std::uint32_t exStyle, const std::string& className,
                          const std::string& windowName, std::uint32_t style, std::int32_t x,
                          std::int32_t y, std::int32_t width, std::int32_t height,
                          win::Handle parent, win::Handle menu, win::Handle instance);
-void sendFont(win::Handle control, win::Handle font);
-void setText(win::Handle window, const std::string& text);
-std::string getWindowText(win::Handle window);
-void messageBox(const std::string& text, const std::string& caption, std::uintptr_t flags);
 
+// Gives the control the font and has it redraw at once (WM_SETFONT). Ignores
+// the result.
+void sendFont(win::Handle control, win::Handle font);
+
+// Replaces the window's text (SetWindowTextW); nothing else. Ignores the result.
+void setText(win::Handle window, const std::string& text);
+
+// The window's whole current text in UTF-8: "" when it has none or cannot be
+// asked; an unpaired surrogate reads as U+FFFD.
+std::string getWindowText(win::Handle window);
+
+// A message box owned by mainWindow, so modal to it; returns when it is
+// closed. Which button closed it is not returned: every box here has one.
+void messageBox(const std::string& text, const std::string& caption, win::MessageBoxFlags flags);
+
+// ---- controls and layout (controls.cpp) -----------------------------------------
+
+// The WM_CREATE work, with mainWindow already set: the two fonts, the sixteen
+// controls at position and size 0, then their fonts. Nothing is checked: a
+// control or font that cannot be made is left 0.
 void createControls();
+
+// Places the sixteen controls for a client area of width x height, each
+// raised to at least 760 x 540 (below that the window clips them).
 void layout(std::uint32_t width, std::uint32_t height);
 
+// ---- window procedure (window_proc.cpp) ------------------------------------------
+
+// The low 16 bits, and bits 16 to 31, of a message parameter, unsigned.
 std::uint32_t loword(std::uintptr_t value);
 std::uint32_t hiword(std::uintptr_t value);
+
+// Routes WM_CREATE, WM_DESTROY, WM_SIZE and WM_COMMAND (a button's id runs its
+// operation; any other id does nothing), each returning 0; every other message
+// goes to DefWindowProcW, whose result it returns.
 std::intptr_t wndProc(win::Handle window, std::uint32_t message, std::uintptr_t wParam,
                       std::intptr_t lParam);
 
-// The whole simulator run: state, class, window, message loop. Returns the exit code (0).
+// ---- the run (startup.cpp) --------------------------------------------------------
+
+// The whole simulator run: state path and state, window class, main window,
+// message loop until the quit message or an error. Returns the exit code,
+// always 0, also when the class or the window cannot be made (then quietly,
+// with nothing saved).
 int runSimulator();

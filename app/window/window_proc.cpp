@@ -15,21 +15,20 @@ void newIdentityCommand() {
 }
 
 struct Command {
-  std::uint32_t id;
+  ControlId id;
   void (*action)();
 };
 
-// Ids of the controls that send commands. The edit fields' ids (1010, 1020,
-// 1021, 1030) are absent on purpose: their change notifications, which arrive
-// whenever a field's text is set, must do nothing.
+// The buttons. The edit fields are absent on purpose: their change
+// notifications, which arrive whenever a field's text is set, must do nothing.
 static const Command commandTable[] = {
-    {1001, [] { selectAsset(0); }},
-    {1002, [] { selectAsset(1); }},
-    {1003, [] { selectAsset(2); }},
-    {1011, newIdentityCommand},
-    {1022, simulateSend},
-    {1023, addFaucetFunds},
-    {1024, resetSandbox},
+    {ControlId::BtcButton, [] { selectAsset(0); }},
+    {ControlId::EthButton, [] { selectAsset(1); }},
+    {ControlId::SolButton, [] { selectAsset(2); }},
+    {ControlId::NewIdentityButton, newIdentityCommand},
+    {ControlId::SendButton, simulateSend},
+    {ControlId::FaucetButton, addFaucetFunds},
+    {ControlId::ResetButton, resetSandbox},
 };
 
 std::intptr_t onCreate(win::Handle window, std::uintptr_t, std::intptr_t) {
@@ -58,7 +57,7 @@ std::intptr_t onCommand(win::Handle, std::uintptr_t wParam, std::intptr_t) {
   // Only the control id counts, not the notification code or the sender.
   const std::uint32_t id = loword(wParam);
   for (const auto& command : commandTable) {
-    if (command.id == id) {
+    if (static_cast<std::uint32_t>(command.id) == id) {
       command.action();
       break;
     }

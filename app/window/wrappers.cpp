@@ -34,10 +34,10 @@ std::string getWindowText(win::Handle window) {
   return text::toUtf8(units);
 }
 
-void messageBox(const std::string& text, const std::string& caption, std::uintptr_t flags) {
+void messageBox(const std::string& text, const std::string& caption, win::MessageBoxFlags flags) {
   const auto body = text::utf16Ptr(text);
   const auto title = text::utf16Ptr(caption);
-  win::api::MessageBoxW(mainWindow, body.get(), title.get(), static_cast<std::uint32_t>(flags));
+  win::api::MessageBoxW(mainWindow, body.get(), title.get(), flags);
 }
 
 std::uint32_t loword(std::uintptr_t value) { return static_cast<std::uint32_t>(value & 0xFFFF); }
