@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/win_types.h"
 
 namespace installer {
@@ -80,7 +81,7 @@ extern const char layoutUnavailableError[];  // "Windows app data folders are un
 // Computes the four paths from LOCALAPPDATA and APPDATA, lexically (nothing on
 // disk is looked at). Returns "" or layoutUnavailableError when either variable
 // is unset or empty; paths is then four empty texts.
-std::string installPaths(InstallPaths& paths);
+[[nodiscard]] plat::Error installPaths(InstallPaths& paths);
 
 // ---- install (install.cpp) ------------------------------------------------------
 
@@ -94,11 +95,11 @@ extern const std::size_t appImageSize;
 // (failure ignored), uninstall entry (reports nothing), success box, start of
 // the simulator. Returns the first error of a step that ends the install, or
 // the error of the start, which comes after the success box.
-std::string install();
+[[nodiscard]] plat::Error install();
 
 // Copies the running executable's file to target (mode 0755). Errors: locating
 // the running file, reading it, or writing target (a partial target may stay).
-std::string copySelf(const std::string& target);
+[[nodiscard]] plat::Error copySelf(const std::string& target);
 
 // Creates the launcher's folder (with its parents) and writes the launcher
 // script (mode 0644) that starts app. The file is not attempted when the

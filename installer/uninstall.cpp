@@ -82,9 +82,10 @@ void uninstall() {
   const std::string state = paths::join({p.folder, "state.json"});
   // The simulator's atomic save writes state.json.tmp first; a crash may leave it.
   const std::string stateTmp = paths::join({p.folder, "state.json.tmp"});
-  plat::deleteFile(state);
-  plat::deleteFile(stateTmp);
-  plat::deleteFile(p.launcher);
+  // Whatever stays is found and named in the last box.
+  (void)plat::deleteFile(state);
+  (void)plat::deleteFile(stateTmp);
+  (void)plat::deleteFile(p.launcher);
   removeUninstallRegistration();
   // Marked before its folder: Windows removes a marked folder at the restart
   // only once it is empty.

@@ -4,8 +4,9 @@
 // each system call. Real implementations live in the *_windows.cpp files of this
 // folder; native tests link the in-memory ones of tests/fakes/ instead.
 //
-// Failures are values: a function that can fail returns an error text, empty on
-// success, of the form "op path: message" (see osError).
+// Failures are values: a function that can fail returns an Error, a text that
+// is empty on success and otherwise of the form "op path: message" (see
+// osError), or an ErrorCode; a caller that ignores one says why.
 #pragma once
 
 #include <cstdint>
@@ -14,34 +15,39 @@
 
 namespace plat {
 
+// An error text: empty on success, else "op path: message" (see osError).
+using Error = std::string;
+// A system error code: 0 on success.
+using ErrorCode = std::uint32_t;
+
 // The variable's value; false when it is unset. A set but empty variable
 // returns true with an empty value: callers that treat both alike say so.
 bool getEnv(const char* name, std::string& value);
 
 // The full path of the file the running process was started from.
 // Returns "" or the error text.
-std::string exePath(std::string& path);
+[[nodiscard]] Error exePath(std::string& path);
 
 // Creates the folder and every missing parent. Succeeds when the folder exists;
 // fails with "mkdir <path>: <message for ERROR_PATH_NOT_FOUND>" when a file
 // stands at the path or one of its parents. Mode: 0755-style permission bits
 // (on Windows only "not read-only" follows from them).
-std::string makeDirs(const std::string& path, unsigned mode);
+[[nodiscard]] Error makeDirs(const std::string& path, unsigned mode);
 
 // Reads the whole file into bytes. Errors: "open <path>: ..." or "read <path>: ...".
 // On failure bytes is left empty.
-std::string readFile(const std::string& path, std::string& bytes);
+[[nodiscard]] Error readFile(const std::string& path, std::string& bytes);
 
 // Creates or truncates the file, writes every byte and closes it.
 // Errors: "open", "write" or "close" with the path. What was written before a
 // failure stays on disk.
-std::string writeFile(const std::string& path, std::string_view bytes, unsigned mode);
+[[nodiscard]] Error writeFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 // Replaces the file's content in one step: writes path + ".tmp", flushes it to
 // the disk, closes it, then renames it over path (retrying briefly while
 // another program holds path open). On failure path keeps its old content and
 // the temporary file is removed. Errors name the step and the path it failed on.
-std::string replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
+[[nodiscard]] Error replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 // ---- removing files and folders ----------------------------------------------
 // These return a code rather than a text: the uninstall branches on it, to
@@ -52,18 +58,18 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
 // ERROR_PATH_NOT_FOUND when nothing is there; ERROR_ACCESS_DENIED for a
 // running program's file, a folder or a protected file; ERROR_SHARING_VIOLATION
 // while another program holds it open.
-std::uint32_t deleteFile(const std::string& path);
+[[nodiscard]] ErrorCode deleteFile(const std::string& path);
 
 // Renames a file or folder: never replaces an existing target
 // (ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS) and never copies to another
 // volume (ERROR_NOT_SAME_DEVICE). Windows allows it for a running program's
 // file; ERROR_SHARING_VIOLATION while another program holds the file open.
-std::uint32_t movePath(const std::string& from, const std::string& to);
+[[nodiscard]] ErrorCode movePath(const std::string& from, const std::string& to);
 
 // Removes the folder only when it is empty, never its content:
 // ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when it is not there, ERROR_DIRECTORY for a file.
-std::uint32_t removeDir(const std::string& path);
+[[nodiscard]] ErrorCode removeDir(const std::string& path);
 
 // True when a file or folder is at path. Only "not found" counts as absent:
 // a path that cannot be looked at for another reason is taken to exist.
@@ -72,14 +78,14 @@ bool pathExists(const std::string& path);
 // The user's temporary folder as the system gives it (from TMP, else TEMP,
 // else the profile or Windows folder), ending in a backslash. It need not
 // exist. Returns "" or the error text.
-std::string tempDir(std::string& path);
+[[nodiscard]] Error tempDir(std::string& path);
 // ---------------------------------------------------------------------------------
 
 // Starts the executable at path as a new process with no arguments (its command
 // line is the path, quoted when it holds a space or tab), the caller's
 // environment and current directory, and the null device for standard input,
 // output and error. Does not wait; keeps no handle. Error: "fork/exec <path>: ...".
-std::string startProcess(const std::string& path);
+[[nodiscard]] Error startProcess(const std::string& path);
 
 // A calendar time, fields as on a clock (month 1-12, day 1-31, hour 0-23).
 struct CivilTime {

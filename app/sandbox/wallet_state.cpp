@@ -69,12 +69,12 @@ void saveState() {
   if (statePath.empty()) return;
   state.UpdatedAt = rfc3339(plat::now().utc);
   // A folder that cannot be made shows up as a failed write below.
-  plat::makeDirs(paths::parent(statePath), 0755);
+  (void)plat::makeDirs(paths::parent(statePath), 0755);
   std::string bytes;
   if (!encodeState(state, bytes)) return;
   // Written beside and renamed over, so a crash or a full disk mid-write
   // leaves the previous file whole. Failures are silent; the next save retries.
-  plat::replaceFile(statePath, bytes, 0600);
+  (void)plat::replaceFile(statePath, bytes, 0600);
 }
 
 double balanceOf(const std::string& name) {
