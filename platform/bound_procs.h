@@ -101,7 +101,7 @@ struct Bound<P, R (*)(A...)> {
 
 #define TW_PROC_CALL(dll, name, ret, params)                                    \
   using name##_fn = ret(*) params; /* NOLINT(bugprone-macro-parentheses): params is a whole "(...)" list */ \
-  inline constexpr Bound<Proc::name, name##_fn> name{};
+  inline constexpr Bound<Proc::name, name##_fn> name{}; /* NOLINT(bugprone-macro-parentheses): a declared name */
 TW_BOUND_PROCS(TW_PROC_CALL)
 #undef TW_PROC_CALL
 

@@ -99,6 +99,7 @@ constexpr std::uint32_t WS_CAPTION = 0x00C00000;  // WS_BORDER | WS_DLGFRAME
 constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 constexpr std::uint32_t WS_CHILD = 0x40000000;
 constexpr std::uint32_t WS_OVERLAPPEDWINDOW =
+    // cppcheck-suppress badBitmaskCheck ; WS_OVERLAPPED is 0, named as Windows defines it
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr std::uint32_t WS_EX_CLIENTEDGE = 0x00000200;
 static_assert(WS_OVERLAPPEDWINDOW == 0x00CF0000);

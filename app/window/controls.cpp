@@ -13,7 +13,10 @@ win::Handle titleFont, balanceFont;
 namespace {
 
 constexpr std::uint32_t child = win::WS_CHILD | win::WS_VISIBLE;
+// SS_LEFT and BS_PUSHBUTTON are 0: named to say which kind of control it is.
+// cppcheck-suppress badBitmaskCheck ; a zero-valued style, named on purpose
 constexpr std::uint32_t staticStyle = child | win::SS_LEFT;
+// cppcheck-suppress badBitmaskCheck ; a zero-valued style, named on purpose
 constexpr std::uint32_t buttonStyle = child | win::WS_TABSTOP | win::BS_PUSHBUTTON;
 constexpr std::uint32_t readOnlyEdit = child | win::WS_BORDER | win::ES_READONLY;
 // No ES_AUTOHSCROLL, so a field takes only what it shows.

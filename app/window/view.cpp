@@ -6,6 +6,7 @@
 
 namespace {
 const char* const refusalCaption = "Tindlewick Testnet";
+// cppcheck-suppress badBitmaskCheck ; MB_OK is 0, named to say which buttons
 constexpr win::MessageBoxFlags refusalFlags = win::MB_OK | win::MB_ICONWARNING;
 static_assert(refusalFlags == 0x30);
 }  // namespace
