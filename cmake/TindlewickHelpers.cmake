@@ -16,9 +16,16 @@ function(tw_product_target target)
   endif()
 endfunction()
 
-# A shipped Windows executable: GUI subsystem, Unicode entry, static, stripped.
+# A shipped Windows executable: GUI subsystem, Unicode entry, static, stripped,
+# and its application manifest as the one resource.
 function(tw_windows_executable target)
   tw_product_target(${target})
+  set(manifest_rc ${PROJECT_SOURCE_DIR}/platform/manifest.rc)
+  # The resource compiler does not report the file the .rc names, so a
+  # changed manifest would not rebuild the resource without this.
+  set_source_files_properties(${manifest_rc} PROPERTIES
+    OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/platform/tindlewick.manifest)
+  target_sources(${target} PRIVATE ${manifest_rc})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   target_link_options(${target} PRIVATE

@@ -49,11 +49,16 @@ std::string launcherScript(const std::string& app) {
     path += c;
     if (c == '%') path += '%';
   }
+  // Delayed expansion, which a user can switch on for every cmd, would eat
+  // each ! of the path; a path without one keeps the plain two lines.
+  std::string start = "start \"\" \"";
+  if (app.find('!') != std::string::npos) start.insert(0, "setlocal DisableDelayedExpansion\r\n");
   std::string oem;
-  if (plat::toOemCodePage(path, oem)) return "@echo off\r\nstart \"\" \"" + oem + "\"\r\n";
+  if (plat::toOemCodePage(path, oem)) return "@echo off\r\n" + start + oem + "\"\r\n";
   // cmd decodes each line with the console's code page as it reaches it, so
-  // after chcp the next line is read as UTF-8.
-  return "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"" + path + "\"\r\n";
+  // after chcp the next line is read as UTF-8. chcp by its full path: a bare
+  // name would be looked for in the current directory first.
+  return "@echo off\r\n\"%SystemRoot%\\System32\\chcp.com\" 65001 >nul\r\n" + start + path + "\"\r\n";
 }
 
 std::string createLauncher(const std::string& launcher, const std::string& app) {

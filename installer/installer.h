@@ -104,7 +104,9 @@ std::string createLauncher(const std::string& launcher, const std::string& app);
 // The launcher script's bytes. cmd expands %...% even inside quotes and reads
 // a script in the OEM code page, so every % of the path is doubled, and the
 // path is written in the OEM code page when it maps there exactly; otherwise
-// the script first switches the console to UTF-8 and carries the path in UTF-8.
+// the script first switches the console to UTF-8 (chcp by its full path) and
+// carries the path in UTF-8. A path with a ! turns delayed expansion off
+// before the start line. Any other path gives the two plain lines.
 std::string launcherScript(const std::string& app);
 
 // ---- uninstall entry (registry.cpp) ---------------------------------------------

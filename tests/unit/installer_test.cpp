@@ -249,22 +249,36 @@ struct LauncherCase {
   std::string script;
 };
 
+const std::string kChcp = "\"%SystemRoot%\\System32\\chcp.com\" 65001 >nul\r\n";
+
 TEST(InstallerLauncher, ScriptBytes) {
   const LauncherCase cases[] = {
       {"C:\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe",
        "@echo off\r\nstart \"\" \"C:\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe\"\r\n"},
-      {"C:\\Users\\John Smith\\R&D ^(x)!\\Tindlewick.exe",  // special only outside quotes
-       "@echo off\r\nstart \"\" \"C:\\Users\\John Smith\\R&D ^(x)!\\Tindlewick.exe\"\r\n"},
+      {"C:\\Users\\John Smith\\R&D ^(x)\\Tindlewick.exe",  // special only outside quotes
+       "@echo off\r\nstart \"\" \"C:\\Users\\John Smith\\R&D ^(x)\\Tindlewick.exe\"\r\n"},
+      // Every printable ASCII character but %, ! and the double quote: the plain two lines.
+      {"C:\\ ~#$&'()*+,-.;=@[]^_`{}\\09AZaz\\T.exe",
+       "@echo off\r\nstart \"\" \"C:\\ ~#$&'()*+,-.;=@[]^_`{}\\09AZaz\\T.exe\"\r\n"},
       {"C:\\100%\\%USERNAME%\\T.exe", "@echo off\r\nstart \"\" \"C:\\100%%\\%%USERNAME%%\\T.exe\"\r\n"},
+      // Delayed expansion would eat a ! (and whatever it pairs with): off before the start line.
+      {"C:\\Users\\Hi!\\T.exe", "@echo off\r\nsetlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\Users\\Hi!\\T.exe\"\r\n"},
+      {"C:\\!USERNAME!\\50%!\\T.exe",
+       "@echo off\r\nsetlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\!USERNAME!\\50%%!\\T.exe\"\r\n"},
+      {"C:\\Users\\Jos\xC3\xA9!\\T.exe",  // é in the OEM page
+       "@echo off\r\nsetlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\Users\\Jos\x82!\\T.exe\"\r\n"},
+      // chcp by its full path, so that no chcp.com in the current directory runs.
       {"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe",  // é ú ñ: ú is not in the fake's table
-       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe\"\r\n"},
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe\"\r\n"},
+      {"C:\\Users\\\xD0\x96!\\T.exe",  // Ж and a !: UTF-8, then delayed expansion off
+       "@echo off\r\n" + kChcp + "setlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\Users\\\xD0\x96!\\T.exe\"\r\n"},
       {"C:\\Users\\Jos\xC3\xA9 M\xC3\xBCller\\T.exe",  // é ü in the OEM page
        "@echo off\r\nstart \"\" \"C:\\Users\\Jos\x82 M\x81ller\\T.exe\"\r\n"},
       {"C:\\Users\\\xC3\xB1%\\T.exe", "@echo off\r\nstart \"\" \"C:\\Users\\\xA4%%\\T.exe\"\r\n"},
       {"C:\\Users\\\xD0\x96\xD0\xB0%\\T.exe",  // Жа: not in the OEM page
-       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\\xD0\x96\xD0\xB0%%\\T.exe\"\r\n"},
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xD0\x96\xD0\xB0%%\\T.exe\"\r\n"},
       {"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe",  // outside the BMP
-       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe\"\r\n"},
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe\"\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(installer::launcherScript(c.app), c.script) << c.app;
   // The exact bytes of the plain form: 21, the path, 3.
@@ -307,7 +321,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const std::string uninstaller = folder + "\\Uninstall.exe";
   const std::string programs = home + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
   const std::string launcher = programs + "\\Tindlewick.cmd";
-  const std::string expectedScript = std::string("@echo off\r\n") + (pc.chcp ? "chcp 65001 >nul\r\n" : "") +
+  const std::string expectedScript = std::string("@echo off\r\n") + (pc.chcp ? kChcp : std::string()) +
                                      "start \"\" \"" + pc.launcherPath + "\"\r\n";
 
   fake::reset();
