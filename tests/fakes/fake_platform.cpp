@@ -1,7 +1,8 @@
 // In-memory platform functions: files, environment, executable path, process
 // start and clock. Call-log lines:
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
-//   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"   "startProcess <path>"
+//   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
+//   "startProcess <path>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 #include "tests/fakes/fake.h"
 
 namespace fake {
@@ -12,6 +13,8 @@ std::map<std::string, std::string> env;
 std::string exe;
 std::vector<std::string> started;
 plat::Now clock;
+std::string exeHeaders;
+std::map<std::uintptr_t, HeldFile> heldFiles;
 
 namespace {
 
@@ -30,6 +33,15 @@ bool takeFailure(const std::string& op, const std::string& path, Failure& out) {
 std::string parentOf(const std::string& path) {
   const auto cut = path.find_last_of('\\');
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::uintptr_t nextHandle = 0x5000;
+
+// Open through openSelf: read sharing only, so no write, replace or delete.
+bool held(const std::string& path) {
+  for (const auto& [handle, file] : heldFiles)
+    if (file.path == path) return true;
+  return false;
 }
 
 bool isDir(const std::string& path) {
@@ -77,6 +89,9 @@ struct Init {
       env.clear();
       exe.clear();
       started.clear();
+      exeHeaders.clear();
+      heldFiles.clear();
+      nextHandle = 0x5000;
       setClock(2025, 3, 14, 9, 27, 10, 60);
     });
     setClock(2025, 3, 14, 9, 27, 10, 60);
@@ -107,6 +122,12 @@ void putFile(const std::string& path, const std::string& bytes) {
   Node& n = files[path];
   n = Node{};
   n.bytes = bytes;
+}
+
+void putExe(const std::string& path, const std::string& bytes) {
+  exe = path;
+  putFile(path, bytes);
+  exeHeaders = bytes;
 }
 
 bool exists(const std::string& path) { return files.count(path) != 0; }
@@ -199,7 +220,7 @@ std::string writeWhole(const std::string& path, std::string_view bytes, unsigned
   auto it = fake::files.find(path);
   if (it != fake::files.end()) {
     if (it->second.dir || it->second.readOnly) return osError("open", path, win::ERROR_ACCESS_DENIED);
-    if (it->second.inUse) return osError("open", path, win::ERROR_SHARING_VIOLATION);
+    if (it->second.inUse || fake::held(path)) return osError("open", path, win::ERROR_SHARING_VIOLATION);
   }
   fake::Node& n = fake::files[path];
   n = fake::Node{};
@@ -245,6 +266,7 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   else if (target != fake::files.end() && target->second.dir) code = win::ERROR_ACCESS_DENIED;
   else if (target != fake::files.end() && (target->second.inUse || target->second.readOnly))
     code = win::ERROR_ACCESS_DENIED;
+  else if (fake::held(path)) code = win::ERROR_SHARING_VIOLATION;
   if (code != 0) {
     dropTmp();
     return osError("rename", path, code);
@@ -260,7 +282,7 @@ bool deleteFile(const std::string& path) {
   fake::Failure f;
   if (fake::takeFailure("delete", path, f)) return false;
   auto it = fake::files.find(path);
-  if (it == fake::files.end() || it->second.dir || it->second.inUse) return false;
+  if (it == fake::files.end() || it->second.dir || it->second.inUse || fake::held(path)) return false;
   fake::files.erase(it);
   return true;
 }
@@ -271,6 +293,49 @@ std::string startProcess(const std::string& path) {
   if (fake::takeFailure("fork/exec", path, f)) return osError("fork/exec", path, f.code);
   fake::started.push_back(path);
   return "";
+}
+
+SelfFile openSelf() {
+  SelfFile self;
+  self.path = fake::exe;
+  calls.push_back("openSelf " + self.path);
+  if (fake::exe.empty()) {
+    self.error = osError("GetModuleFileName", "", win::ERROR_FILE_NOT_FOUND);
+    return self;
+  }
+  fake::Failure f;
+  if (fake::takeFailure("open", self.path, f)) {
+    self.error = osError("open", self.path, f.code);
+    return self;
+  }
+  auto it = fake::files.find(self.path);
+  if (it == fake::files.end() || it->second.dir) {
+    self.error = osError("open", self.path, it == fake::files.end() ? win::ERROR_FILE_NOT_FOUND : win::ERROR_ACCESS_DENIED);
+    return self;
+  }
+  if (it->second.bytes.compare(0, fake::exeHeaders.size(), fake::exeHeaders) != 0) {
+    self.error = osError("open", self.path, win::ERROR_FILE_INVALID);
+    return self;
+  }
+  self.handle = fake::nextHandle++;
+  fake::heldFiles[self.handle] = {self.path, it->second.bytes};
+  return self;
+}
+
+std::string readSelf(const SelfFile& self, std::string& bytes) {
+  calls.push_back("readSelf " + self.path);
+  bytes.clear();
+  auto it = fake::heldFiles.find(self.handle);
+  if (it == fake::heldFiles.end()) return osError("read", self.path, win::ERROR_INVALID_HANDLE);
+  fake::Failure f;
+  if (fake::takeFailure("read", self.path, f)) return osError("read", self.path, f.code);
+  bytes = it->second.bytes;
+  return "";
+}
+
+void closeSelf(SelfFile& self) {
+  if (fake::heldFiles.erase(self.handle) != 0) calls.push_back("closeSelf " + self.path);
+  self.handle = 0;
 }
 
 Now now() { return fake::clock; }

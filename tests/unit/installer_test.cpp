@@ -93,9 +93,10 @@ void usualEnvironment() {
   fake::reset();
   fake::env["LOCALAPPDATA"] = kLocal;
   fake::env["APPDATA"] = kRoaming;
-  fake::exe = kSetup;
-  fake::putFile(kSetup, kSetupBytes);
+  fake::putExe(kSetup, kSetupBytes);
 }
+
+const std::string kStartLine = "startProcess " + kApp;
 
 // ---- command line --------------------------------------------------------------
 
@@ -178,7 +179,9 @@ TEST(InstallerCommandLine, RefusedInstallQuestionCreatesNothing) {
     const std::vector<std::string> before = paths();
     fake::answers = {answer};
     installer::runInstaller(u"TindlewickSetup.exe");
-    EXPECT_EQ(fake::calls, std::vector<std::string>{kInstallQuestionLine}) << answer;
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"openSelf " + kSetup, kInstallQuestionLine,
+                                                     "closeSelf " + kSetup}))
+        << answer;
     EXPECT_EQ(paths(), before) << answer;
     EXPECT_TRUE(fake::regKeys.empty()) << answer;
   }
@@ -311,8 +314,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   fake::reset();
   fake::env["LOCALAPPDATA"] = home + "\\AppData\\Local";
   fake::env["APPDATA"] = home + "\\AppData\\Roaming";
-  fake::exe = kSetup;
-  fake::putFile(kSetup, kSetupBytes);
+  fake::putExe(kSetup, kSetupBytes);
   fake::answers = {win::IDYES};
   std::vector<std::string> openWhenStarted;
   std::size_t startedWhileSuccessBoxOpen = 99;
@@ -329,11 +331,11 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const std::u16string uninstallCommand16 = u"\"" + folder16 + u"\\Uninstall.exe\" /uninstall";
   auto bytesOf = [](const std::u16string& s) { return std::to_string(2 * (s.size() + 1)); };
   const std::vector<std::string> expectedCalls = {
+      "openSelf " + kSetup,  // before the question, held to the end
       kInstallQuestionLine,
       "makeDirs " + folder + " mode=493",
       "writeFile " + app + " mode=493 bytes=" + std::to_string(kImage.size()),
-      "exePath",
-      "readFile " + kSetup,
+      "readSelf " + kSetup,
       "writeFile " + uninstaller + " mode=493 bytes=" + std::to_string(kSetupBytes.size()),
       "makeDirs " + programs + " mode=493",
       "writeFile " + launcher + " mode=420 bytes=" + std::to_string(expectedScript.size()),
@@ -348,8 +350,10 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       "RegCloseKey 0x1000",
       kInstallSuccessLine,
       "startProcess " + app,
+      "closeSelf " + kSetup,
   };
   EXPECT_EQ(fake::calls, expectedCalls);
+  EXPECT_TRUE(fake::heldFiles.empty());
 
   // Files: bytes and modes.
   ASSERT_TRUE(fake::exists(folder));
@@ -440,7 +444,7 @@ TEST(InstallerInstall, ReinstallRewritesFilesKeepsStateAndForeignValues) {
   installer::runInstaller(u"TindlewickSetup.exe");
 
   EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine,
-                                                           "startProcess " + kApp}));
+                                                           kStartLine}));
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   EXPECT_EQ(fake::fileBytes(kLauncher), "@echo off\r\nstart \"\" \"" + kApp + "\"\r\n");
@@ -488,6 +492,14 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        "read " + kSetup + ": Access is denied.", true, kImage, ""},
       {"uninstaller: running file gone", [] { fake::files.erase(kSetup); },
        "open " + kSetup + ": The system cannot find the file specified.", true, kImage, ""},
+      // The two ways the held own file fails: the error waits for step 4.
+      {"uninstaller: own file cannot be opened", [] { fake::fail("open", kSetup, 32); },
+       "open " + kSetup + ": The process cannot access the file because it is being used by another process.", true,
+       kImage, ""},
+      {"uninstaller: own file no longer holds the running program",
+       [] { fake::files[kSetup].bytes = "MZ\x90\0another program"; },
+       "open " + kSetup + ": The volume for a file has been externally altered so that the opened file is no longer valid.",
+       true, kImage, ""},
       {"uninstaller: write cut short", [] { fake::fail("write", kUninstaller, 112, 4); },
        "write " + kUninstaller + ": There is not enough space on the disk.", true, kImage,
        kSetupBytes.substr(0, 4)},
@@ -514,7 +526,52 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
     EXPECT_FALSE(fake::exists(kLauncher)) << c.name;
     EXPECT_FALSE(anyCallStartsWith("RegCreateKeyExW")) << c.name;
     EXPECT_TRUE(fake::started.empty()) << c.name;
+    EXPECT_EQ(fake::callIndex("openSelf"), 0) << c.name;
+    EXPECT_TRUE(fake::heldFiles.empty()) << c.name << ": the own file is closed";
   }
+}
+
+TEST(InstallerInstall, UninstallerIsTheFileHeldSinceBeforeTheQuestion) {
+  // While the question waits, someone puts other bytes where the installer
+  // lies (on Windows a rename and a new file; refused while the file is held,
+  // and copied from the handle regardless).
+  usualEnvironment();
+  fake::answers = {win::IDYES};
+  std::vector<std::string> heldDuringQuestion;
+  bool pathWritableDuringQuestion = true;
+  fake::whileBoxOpen = [&](const fake::Box& b) {
+    if (fake::utf8(b.text) != kInstallQuestion) return;
+    for (const auto& [handle, file] : fake::heldFiles) heldDuringQuestion.push_back(file.path);
+    pathWritableDuringQuestion = plat::writeFile(kSetup, "planted", 0755).empty();
+    fake::files[kSetup].bytes = "planted";
+  };
+  installer::runInstaller(u"TindlewickSetup.exe");
+
+  EXPECT_EQ(heldDuringQuestion, std::vector<std::string>{kSetup});
+  EXPECT_FALSE(pathWritableDuringQuestion);
+  EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
+  EXPECT_FALSE(anyCallStartsWith("readFile"));  // never by its path again
+  EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine, kStartLine}));
+  EXPECT_TRUE(fake::heldFiles.empty());
+}
+
+TEST(InstallerInstall, CopySelfReadsTheHandleNotThePath) {
+  usualEnvironment();
+  plat::SelfFile self = plat::openSelf();
+  ASSERT_EQ(self.error, "");
+  fake::files.erase(kSetup);  // gone from its path; the handle still reads it
+  fake::putDir(kFolder);
+  EXPECT_EQ(installer::copySelf(self, kUninstaller), "");
+  EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
+  plat::closeSelf(self);
+
+  // Not open: its own error, and nothing is read or written.
+  usualEnvironment();
+  fake::putDir(kFolder);
+  const plat::SelfFile notOpen{0, kSetup, "open " + kSetup + ": Access is denied."};
+  EXPECT_EQ(installer::copySelf(notOpen, kUninstaller), "open " + kSetup + ": Access is denied.");
+  EXPECT_FALSE(fake::exists(kUninstaller));
+  EXPECT_FALSE(anyCallStartsWith("readSelf"));
 }
 
 struct IgnoredCase {
@@ -550,7 +607,7 @@ TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
     installer::runInstaller(u"TindlewickSetup.exe");
 
     EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine,
-                                                             "startProcess " + kApp}))
+                                                             kStartLine}))
         << c.name;
     EXPECT_EQ(fake::fileBytes(kApp), kImage) << c.name;
     EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes) << c.name;
@@ -571,7 +628,7 @@ TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
   installer::runInstaller(u"TindlewickSetup.exe");
 
   EXPECT_EQ(boxCallsAndStarts(),
-            (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine, "startProcess " + kApp,
+            (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine, kStartLine,
                                       failureLine("fork/exec " + kApp + ": The system cannot find the file specified.")}));
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
@@ -625,6 +682,8 @@ TEST(InstallerUninstall, YesRemovesEverythingInOrder) {
   installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
 
   EXPECT_EQ(fake::calls, kUninstallCalls);
+  // It does not hold its own file: it must be able to move it away.
+  EXPECT_EQ(fake::callIndex("openSelf"), -1);
   for (const auto& gone : {kApp, kFolder + "\\state.json", kFolder + "\\state.json.tmp", kLauncher})
     EXPECT_FALSE(fake::exists(gone)) << gone;
   for (const auto& kept : {kUninstaller, kFolder, kFolder + "\\notes.txt", kPrograms, kSetup})
