@@ -29,7 +29,7 @@ std::string install(const plat::SelfFile& self) {
   registerUninstall(p.folder, p.uninstaller);
   messageBox(installSuccessText, setupCaption, installSuccessFlags);
   // Only now: the simulator must not open behind the success box.
-  return plat::startProcess(p.app);
+  return plat::startProcess(p.app, p.folder);
 }
 
 std::string copySelf(const plat::SelfFile& self, const std::string& target) {

@@ -89,7 +89,7 @@ extern const std::size_t appImageSize;
 
 // Layout, install folder, application file, uninstaller file (copied from
 // self), launcher (failure ignored), uninstall entry (reports nothing),
-// success box, start of the simulator. Returns the
+// success box, start of the simulator in the install folder. Returns the
 // first error of a step that ends the install, or the error of the start,
 // which comes after the success box.
 std::string install(const plat::SelfFile& self);

@@ -49,9 +49,14 @@ bool deleteFile(const std::string& path);
 
 // Starts the executable at path as a new process with no arguments (its command
 // line is the path, quoted when it holds a space or tab), the caller's
-// environment and current directory, and the null device for standard input,
-// output and error. Does not wait; keeps no handle. Error: "fork/exec <path>: ...".
-std::string startProcess(const std::string& path);
+// environment, folder as its current directory, and the null device for
+// standard input, output and error. The null device's handle is the only one
+// it inherits: none of the caller's other inheritable handles (a pipe it was
+// given as standard output, say) reach it, and the caller's current directory
+// is not kept busy by it. Does not wait; keeps no handle; every handle and the
+// attribute list made for the start are freed on every path.
+// Error: "fork/exec <path>: ...".
+std::string startProcess(const std::string& path, const std::string& folder);
 
 // A calendar time, fields as on a clock (month 1-12, day 1-31, hour 0-23).
 struct CivilTime {

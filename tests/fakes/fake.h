@@ -83,6 +83,7 @@ std::string fileBytes(const std::string& path);   // "" when missing
 extern std::map<std::string, std::string> env;  // a missing key is an unset variable
 extern std::string exe;                          // what plat::exePath returns ("" fails)
 extern std::vector<std::string> started;         // paths passed to startProcess
+extern std::vector<std::string> startFolders;    // the current directory of each start
 extern plat::Now clock;                          // what plat::now returns
 // Bytes the random source hands out (cycled); processPrngWorks/bcryptWorks switch
 // the two sources.

@@ -2,7 +2,7 @@
 // start and clock. Call-log lines:
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
-//   "startProcess <path>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
+//   "startProcess <path> in=<folder>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 #include "tests/fakes/fake.h"
 
 namespace fake {
@@ -12,6 +12,7 @@ std::vector<Failure> failures;
 std::map<std::string, std::string> env;
 std::string exe;
 std::vector<std::string> started;
+std::vector<std::string> startFolders;
 plat::Now clock;
 std::string exeHeaders;
 std::map<std::uintptr_t, HeldFile> heldFiles;
@@ -89,6 +90,7 @@ struct Init {
       env.clear();
       exe.clear();
       started.clear();
+      startFolders.clear();
       exeHeaders.clear();
       heldFiles.clear();
       nextHandle = 0x5000;
@@ -287,11 +289,12 @@ bool deleteFile(const std::string& path) {
   return true;
 }
 
-std::string startProcess(const std::string& path) {
-  calls.push_back("startProcess " + path);
+std::string startProcess(const std::string& path, const std::string& folder) {
+  calls.push_back("startProcess " + path + " in=" + folder);
   fake::Failure f;
   if (fake::takeFailure("fork/exec", path, f)) return osError("fork/exec", path, f.code);
   fake::started.push_back(path);
+  fake::startFolders.push_back(folder);
   return "";
 }
 

@@ -96,7 +96,7 @@ void usualEnvironment() {
   fake::putExe(kSetup, kSetupBytes);
 }
 
-const std::string kStartLine = "startProcess " + kApp;
+const std::string kStartLine = "startProcess " + kApp + " in=" + kFolder;
 
 // ---- command line --------------------------------------------------------------
 
@@ -349,7 +349,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       "RegSetValueExW key=0x1000 name=NoRepair type=4 bytes=4",
       "RegCloseKey 0x1000",
       kInstallSuccessLine,
-      "startProcess " + app,
+      "startProcess " + app + " in=" + folder,
       "closeSelf " + kSetup,
   };
   EXPECT_EQ(fake::calls, expectedCalls);
@@ -414,6 +414,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   EXPECT_EQ(startedWhileSuccessBoxOpen, 0u);
   EXPECT_TRUE(openWhenStarted.empty());
   EXPECT_EQ(fake::started, std::vector<std::string>{app});
+  EXPECT_EQ(fake::startFolders, std::vector<std::string>{folder});
 }
 
 INSTANTIATE_TEST_SUITE_P(
