@@ -1,8 +1,8 @@
-// The simulator's fonts and window-class fields. Wine answers WM_GETFONT and
-// GetClassLongPtr with 0 to other processes, so tw_probe_fonts.dll reads them
-// inside the running simulator: a remote thread loads it with LoadLibraryW,
-// it writes a "key value" report beside itself and unloads; this side judges
-// the report.
+// The simulator's fonts and window-class fields, and the current directory
+// the installer starts it in. Wine answers WM_GETFONT and GetClassLongPtr
+// with 0 to other processes, so tw_probe_fonts.dll reads them inside the
+// running simulator: a remote thread loads it with LoadLibraryW, it writes a
+// "key value" report beside itself and unloads; this side judges the report.
 #include "tests/e2e/scenarios_windows.h"
 
 #include <tlhelp32.h>

@@ -144,6 +144,19 @@ void scenarioInstall() {
 
 namespace {
 
+// The visible window of a simulator running from this profile's
+// application file (not another row's); nullptr when none turns up in time.
+HWND waitSimOf(const Profile& p) {
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < kWaitMs; Sleep(20)) {
+    for (HWND w : simWindows(0)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (IsWindowVisible(w) && lstrcmpiW(imagePath(adopt(pid)).c_str(), p.appFile.c_str()) == 0) return w;
+    }
+  }
+  return nullptr;
+}
+
 // Closes the simulator an install started, if one runs.
 void closeStartedSim() {
   for (HWND w : simWindows(0)) {
@@ -192,6 +205,7 @@ void ownFileSwappedDuringQuestion(const std::string& real, const std::string& pl
   check(!renamed || failed, what + ": the rename is refused or the install fails",
         "renamed, and the install went on: \"" + visible(b.text) + "\"");
   answer(b, IDOK);
+  if (!failed) waitSimOf(p);   // the install went on: its simulator, to be closed
   waitExit(setup, kWaitMs, code);
   closeStartedSim();
   checkUninstallerNotPlanted(p, real, planted, what);
@@ -221,9 +235,11 @@ void ownFileSwappedBeforeStart(const std::string& real, const std::string& plant
     return;
   checkBox(b, std::wstring(kInstallFailurePrefix) + L"open " + p.setup + L": " + systemMessage(ERROR_FILE_INVALID),
            kSetupCaption, "OK", what + ": failure box");
+  const bool installed = b.text == kInstallSuccess;
   answer(b, IDOK);
+  if (installed) waitSimOf(p);   // wrongly started: caught, so that it is closed below
   check(waitExit(setup, kWaitMs, code) && code == 0, what + ": the installer exits with 0");
-  check(simWindows(0).empty(), what + ": no simulator is started");
+  check(!installed && simWindows(0).empty(), what + ": no simulator is started");
   closeStartedSim();
   check(fileExists(p.appFile) && !fileExists(p.uninstaller) && !fileExists(p.launcher) &&
             !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
@@ -253,7 +269,7 @@ void inheritedPipeEnds() {
   if (check(started && waitBox(setup.pid, b) && b.text == kInstallQuestion && answer(b, IDYES) &&
                 waitBox(setup.pid, b) && b.text == kInstallSuccess && answer(b, IDOK),
             what + ": the install runs")) {
-    HWND sim = waitSim(0);
+    HWND sim = waitSimOf(p);
     check(sim != nullptr && waitExit(setup, kWaitMs, code) && code == 0,
           what + ": the simulator opens and the installer exits");
     // End of file: every write end is closed. Bounded.
