@@ -62,28 +62,49 @@ std::string exePath(std::string& path) {
   }
 }
 
-std::string startProcess(const std::string& path) {
+std::string startProcess(const std::string& path, const std::string& folder) {
   std::wstring app = wide(path);
   std::wstring commandLine = app;
   if (app.find_first_of(L" \t") != std::wstring::npos) commandLine = L"\"" + app + L"\"";
+  const std::wstring directory = wide(folder);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
   if (nul == INVALID_HANDLE_VALUE) return osError("fork/exec", path, GetLastError());
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
-  startup.hStdOutput = nul;
-  startup.hStdError = nul;
+  // Inheriting is all or nothing without a list: whatever the installer was
+  // given as inheritable (a script's pipe, say) would reach the simulator and
+  // outlive the installer. The list names the one handle the child gets; it
+  // serves as standard input, output and error alike.
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);  // asks the size; "fails" by design
+  std::string listBytes(listSize, '\0');
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+  if (listSize == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
+    const DWORD code = GetLastError();
+    CloseHandle(nul);
+    return osError("fork/exec", path, code);
+  }
+  bool started = false;
   PROCESS_INFORMATION process{};
-  const BOOL ok = CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &process);
-  const DWORD code = ok ? 0 : GetLastError();
+  if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul, sizeof nul, nullptr, nullptr)) {
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nul;
+    startup.StartupInfo.hStdOutput = nul;
+    startup.StartupInfo.hStdError = nul;
+    startup.lpAttributeList = list;
+    // Its own folder as current directory: the installer's (often a
+    // Downloads folder or a USB stick) stays free once the installer ends.
+    started = CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                             nullptr, directory.c_str(), &startup.StartupInfo, &process) != 0;
+  }
+  const DWORD code = started ? 0 : GetLastError();
+  DeleteProcThreadAttributeList(list);
   CloseHandle(nul);
-  if (!ok) return osError("fork/exec", path, code);
+  if (!started) return osError("fork/exec", path, code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return "";

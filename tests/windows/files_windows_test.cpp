@@ -170,4 +170,34 @@ TEST(FilesWindows, EnvironmentTellsUnsetFromEmpty) {
   EXPECT_FALSE(plat::getEnv("TW_TEST_UNSET", value));
 }
 
+TEST(FilesWindows, OwnFileIsHeldAndReadThroughItsHandle) {
+  std::string path;
+  ASSERT_EQ(plat::exePath(path), "");
+  plat::SelfFile self = plat::openSelf();
+  ASSERT_EQ(self.error, "");  // the running image's headers, relocated or not
+  EXPECT_NE(self.handle, 0u);
+  EXPECT_EQ(self.path, path);
+
+  std::string held, byPath;
+  ASSERT_EQ(plat::readSelf(self, held), "");
+  ASSERT_EQ(plat::readFile(path, byPath), "");  // others may still read it
+  EXPECT_EQ(held, byPath);
+  EXPECT_EQ(held.compare(0, 2, "MZ"), 0);
+
+  // Held: it can be neither renamed nor deleted.
+  const std::string moved = path + ".moved";
+  EXPECT_FALSE(MoveFileExA(path.c_str(), moved.c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(plat::deleteFile(path));
+
+  plat::closeSelf(self);
+  EXPECT_EQ(self.handle, 0u);
+  plat::closeSelf(self);  // closing twice is harmless
+  EXPECT_EQ(plat::readSelf(self, held).rfind("read " + path + ": ", 0), 0u);
+  EXPECT_TRUE(held.empty());
+  // Released: a running program's file may be renamed again (and put back).
+  ASSERT_TRUE(MoveFileExA(path.c_str(), moved.c_str(), 0));
+  EXPECT_TRUE(MoveFileExA(moved.c_str(), path.c_str(), 0));
+}
+
 }  // namespace
