@@ -188,7 +188,7 @@ TEST(FilesWindows, OwnFileIsHeldAndReadThroughItsHandle) {
   const std::string moved = path + ".moved";
   EXPECT_FALSE(MoveFileExA(path.c_str(), moved.c_str(), 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(plat::deleteFile(path));
+  EXPECT_NE(plat::deleteFile(path), 0u);  // 0 would mean deleted
 
   plat::closeSelf(self);
   EXPECT_EQ(self.handle, 0u);
