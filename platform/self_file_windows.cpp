@@ -6,16 +6,11 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/wide_windows.h"
 
 namespace plat {
 
 namespace {
-
-std::wstring wide(const std::string& s) {
-  const std::u16string u = text::toUtf16(s);
-  return std::wstring(u.begin(), u.end());
-}
 
 // Reads exactly count bytes from offset; false with the thread's error set
 // (ERROR_HANDLE_EOF when the file is shorter).
@@ -72,7 +67,7 @@ SelfFile openSelf() {
   self.path = path;
   // Read sharing only: a rename, a replacement, a write or a delete of the
   // file is refused for as long as we hold it.
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(Wide(path).get(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     self.error = osError("open", path, GetLastError());
