@@ -12,11 +12,13 @@ function(tw_product_target target)
       -fno-exceptions         # no code throws; a failed allocation ends the process
       -fno-rtti               # no dynamic_cast or typeid anywhere
       -fno-asynchronous-unwind-tables
+      -Wall -Wextra)
+    if(TW_LTO)
       # Link-time optimisation across files: the shipped executables link
       # this code as one unit (about 12 KB less in each). The objects also
       # carry ordinary code, so test programs link them as they are.
-      -flto -ffat-lto-objects
-      -Wall -Wextra)
+      target_compile_options(${target} PRIVATE -flto -ffat-lto-objects)
+    endif()
   endif()
 endfunction()
 
@@ -38,8 +40,10 @@ function(tw_windows_executable target)
     -static                 # libstdc++ and libgcc linked in: no extra DLLs
     -s                      # strip symbols
     -Wl,--gc-sections       # drop the unused sections kept apart above
-    -Wl,--no-insert-timestamp   # same sources, same bytes
-    -flto -flto-partition=one -Os)  # one optimisation unit, as small as it goes
+    -Wl,--no-insert-timestamp)  # same sources, same bytes
+  if(TW_LTO)
+    target_link_options(${target} PRIVATE -flto -flto-partition=one -Os)  # one unit, as small as it goes
+  endif()
   target_link_libraries(${target} PRIVATE tw_lean_runtime)
 endfunction()
 
