@@ -16,7 +16,6 @@
 
 namespace {
 
-using scratch::contents;
 using scratch::message;
 using scratch::wide;
 using Calls = std::vector<std::string>;
@@ -144,7 +143,7 @@ TEST(WriteFilePromise, WrittenWholeOverALongerFileThroughShortWrites) {
   wraps::Session s(paths::parent(path));
   hooks::WriteFile = cappedWrites(4096);
   EXPECT_EQ(plat::writeFile(path, bytes, 0755), "");
-  EXPECT_TRUE(contents(path) == bytes) << "on disk: " << contents(path).size() << " bytes";
+  EXPECT_TRUE(scratch::holds(path, bytes));
   EXPECT_GE(s.count("WriteFile"), 25);
   EXPECT_EQ(s.calls({"CreateFileW", "CloseHandle"}), (Calls{"CreateFileW Tindlewick.exe", "CloseHandle Tindlewick.exe"}));
   EXPECT_EQ(s.openHandles(), Calls{});
@@ -203,7 +202,7 @@ TEST(WriteFilePromise, FailuresNameTheOperationAndThePath) {
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;
     EXPECT_EQ(err, row.error);
-    EXPECT_TRUE(contents(path) == row.onDisk) << "on disk: " << contents(path).size() << " bytes";
+    EXPECT_TRUE(scratch::holds(path, row.onDisk));
   }
 }
 
@@ -224,7 +223,7 @@ TEST(ReplaceFilePromise, FlushedThenClosedThenRenamed) {
                    "CloseHandle state.json.tmp", "MoveFileExW state.json.tmp state.json"}));
   // Replacing, and done on the disk when the call returns.
   EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-  EXPECT_EQ(contents(path), "{\"new\": 1}");
+  EXPECT_TRUE(scratch::holds(path, "{\"new\": 1}"));
   EXPECT_FALSE(scratch::exists(path + ".tmp"));
   EXPECT_EQ(s.openHandles(), Calls{});
 }
@@ -238,7 +237,7 @@ TEST(ReplaceFilePromise, StaleLongerTemporaryFromACrashNeverLeaks) {
     if (existing) scratch::put(path, "old");
     scratch::put(path + ".tmp", std::string(10000, 'X'));
     EXPECT_EQ(plat::replaceFile(path, "{}", 0600), "");
-    EXPECT_EQ(contents(path), "{}");
+    EXPECT_TRUE(scratch::holds(path, "{}"));
     EXPECT_FALSE(scratch::exists(path + ".tmp"));
   }
 }
@@ -303,7 +302,7 @@ TEST(ReplaceFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;
     EXPECT_EQ(err, "");
-    EXPECT_EQ(contents(path), "new");
+    EXPECT_TRUE(scratch::holds(path, "new"));
     EXPECT_FALSE(scratch::exists(path + ".tmp"));
   }
 }
@@ -376,7 +375,7 @@ TEST(ReplaceFilePromise, FailureKeepsTheOldFileAndRemovesTheTemporary) {
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;
     EXPECT_EQ(err, row.error);
-    EXPECT_EQ(contents(path), "old");
+    EXPECT_TRUE(scratch::holds(path, "old"));
     EXPECT_FALSE(scratch::exists(tmp)) << "the temporary file is left behind";
   }
 }
@@ -470,7 +469,7 @@ TEST(MakeDirsPromise, CreatesWhatIsMissingAndReportsWhatStandsInTheWay) {
       EXPECT_NE(real::GetFileAttributesW(wide(row.path).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     }
   }
-  EXPECT_EQ(contents(blocker), "a file");
+  EXPECT_TRUE(scratch::holds(blocker, "a file"));
 }
 
 // A share on a server that the hooks make up: the server and the share

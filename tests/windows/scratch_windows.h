@@ -3,6 +3,7 @@
 // sees only what the product does).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -60,6 +61,19 @@ inline std::string contents(const std::string& path) {
   while (wraps::real::ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) out.append(buffer, got);
   wraps::real::CloseHandle(f);
   return out;
+}
+
+// Whether the file holds exactly these bytes; on a mismatch, the sizes and
+// the first differing offset rather than a dump of the bytes.
+inline ::testing::AssertionResult holds(const std::string& path, const std::string& want) {
+  const std::string got = contents(path);
+  if (got == want) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  auto failure = ::testing::AssertionFailure();
+  failure << path << " holds " << got.size() << " bytes, want " << want.size() << "; first difference at byte " << at;
+  if (got.size() <= 64) failure << ": \"" << got << "\"";
+  return failure;
 }
 
 inline void put(const std::string& path, const std::string& bytes) {
