@@ -112,6 +112,14 @@ TEST(ReadFilePromise, FailuresNameTheStepAndLeaveNoBytes) {
        "open " + path + ": " + message(ERROR_SHARING_VIOLATION)},
       {"size unknown", [] { hooks::GetFileSizeEx = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
        "read " + path + ": " + message(ERROR_ACCESS_DENIED)},
+      {"larger than a read can hold",
+       [] {
+         hooks::GetFileSizeEx = [](HANDLE, PLARGE_INTEGER size) {
+           size->QuadPart = 0x80000000LL;
+           return TRUE;
+         };
+       },
+       "read " + path + ": " + message(ERROR_NOT_ENOUGH_MEMORY)},
       {"read fails midway",
        [] {
          hooks::ReadFile = [calls = 0](HANDLE f, LPVOID b, DWORD size, LPDWORD done, LPOVERLAPPED o) mutable {
