@@ -12,7 +12,8 @@ namespace wraps {
 namespace {
 
 bool recording = false;
-int depth = 0;  // > 0 while a wrapper runs a hook or the system's procedure
+DWORD owner = 0;  // the thread that records; calls from any other pass straight through
+int depth = 0;    // > 0 while the owner's wrapper runs a hook or the system's procedure
 std::string base;
 std::vector<std::string> record;
 std::map<HANDLE, std::string> open;
@@ -76,7 +77,9 @@ void track(R result, A... a) {
 
 template <Proc P, typename R, typename Real, typename Hook, typename... A>
 R call(const char* name, Real realProc, Hook& hook, A... a) {
-  if (!recording || depth > 0) return realProc(a...);
+  // Wine and the runtime start threads of their own in the process now and
+  // then; what they call must neither land in a row's record nor race on it.
+  if (!recording || depth > 0 || GetCurrentThreadId() != owner) return realProc(a...);
   std::string line = name;
   (describe(line, a), ...);
   if constexpr (P == Proc::CreateProcessW) {
@@ -125,6 +128,7 @@ Session::Session(std::string folder) {
   base = std::move(folder);
   record.clear();
   open.clear();
+  owner = GetCurrentThreadId();
   recording = true;
 }
 
