@@ -1,25 +1,12 @@
 // The real file functions on a real (Wine) file system: error texts with the
 // system's own messages, whole-file writes, the atomic replace.
-#include "platform/paths.h"
-#include "platform/platform.h"
-
 #include <gtest/gtest.h>
-#include <windows.h>
+
+#include "tests/windows/scratch_windows.h"
 
 namespace {
 
-std::string scratchDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    std::string base;
-    for (const wchar_t* p = tmp; *p; ++p) base += static_cast<char>(*p);  // Wine's temp path is ASCII
-    dir = paths::join({base, "tw-files-" + std::to_string(GetCurrentProcessId())});
-    EXPECT_EQ(plat::makeDirs(dir, 0755), "");
-  }
-  return dir;
-}
+const std::string& scratchDir() { return scratch::dir(); }
 
 TEST(FilesWindows, MissingFileAndFolderErrorsCarryTheSystemsMessage) {
   const std::string missing = paths::join({scratchDir(), "missing.json"});
