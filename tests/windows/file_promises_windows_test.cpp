@@ -400,7 +400,7 @@ TEST(DeleteFilePromise, ReadOnlyMarkClearedBeforeTheDelete) {
     set = attributes;
     return real::SetFileAttributesW(p, attributes);
   };
-  EXPECT_TRUE(plat::deleteFile(path));
+  EXPECT_EQ(plat::deleteFile(path), 0u);
   EXPECT_FALSE(scratch::exists(path));
   const Calls steps = s.calls({"SetFileAttributesW", "DeleteFileW"});
   EXPECT_EQ(steps, (Calls{"SetFileAttributesW Tindlewick.cmd", "DeleteFileW Tindlewick.cmd"}));
@@ -412,20 +412,20 @@ TEST(DeleteFilePromise, FailuresAreReported) {
   const std::string path = paths::join({folder, "state.json"});
   // Missing.
   scratch::remove(path);
-  EXPECT_FALSE(plat::deleteFile(path));
+  EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
   // In use by a program that does not share deletion.
   scratch::put(path, "x");
   HANDLE holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                     nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(plat::deleteFile(path));
+  EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
   real::CloseHandle(holder);
   EXPECT_TRUE(scratch::exists(path));
   // Access denied.
   {
     wraps::Session s(folder);
     hooks::DeleteFileW = wraps::fail(FALSE, ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(plat::deleteFile(path));
+    EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
   }
   EXPECT_TRUE(scratch::exists(path));
 }

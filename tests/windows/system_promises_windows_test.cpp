@@ -224,7 +224,7 @@ Started startProbe(const std::string& path, int id) {
   setEnvUtf8(u"TW_PROBE_RELEASE", scratch::narrow(event));
   {
     wraps::Session s(scratch::dir());
-    out.error = plat::startProcess(path);
+    out.error = plat::startProcess(path, paths::parent(path));
     out.calls = s.calls();
     out.leftOpen = s.openHandles();
   }
@@ -306,7 +306,7 @@ TEST(StartProcessPromise, FailuresReportedWithNothingLeftOpen) {
     SCOPED_TRACE(row.name);
     wraps::Session s(scratch::dir());
     if (row.arrange) row.arrange();
-    EXPECT_EQ(plat::startProcess(row.path), row.error);
+    EXPECT_EQ(plat::startProcess(row.path, paths::parent(row.path)), row.error);
     EXPECT_EQ(s.count("CreateProcessW"), row.creates);
     EXPECT_EQ(s.openHandles(), Calls{});
   }
