@@ -13,12 +13,25 @@ function(tw_product_target target)
       -fno-rtti               # no dynamic_cast or typeid anywhere
       -fno-asynchronous-unwind-tables
       -Wall -Wextra)
+    if(TW_LTO)
+      # Link-time optimisation across files: the shipped executables link
+      # this code as one unit (about 12 KB less in each). The objects also
+      # carry ordinary code, so test programs link them as they are.
+      target_compile_options(${target} PRIVATE -flto -ffat-lto-objects)
+    endif()
   endif()
 endfunction()
 
-# A shipped Windows executable: GUI subsystem, Unicode entry, static, stripped.
+# A shipped Windows executable: GUI subsystem, Unicode entry, static, stripped,
+# and its application manifest as the one resource.
 function(tw_windows_executable target)
   tw_product_target(${target})
+  set(manifest_rc ${PROJECT_SOURCE_DIR}/platform/manifest.rc)
+  # The resource compiler does not report the file the .rc names, so a
+  # changed manifest would not rebuild the resource without this.
+  set_source_files_properties(${manifest_rc} PROPERTIES
+    OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/platform/tindlewick.manifest)
+  target_sources(${target} PRIVATE ${manifest_rc})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   target_link_options(${target} PRIVATE
@@ -28,6 +41,9 @@ function(tw_windows_executable target)
     -s                      # strip symbols
     -Wl,--gc-sections       # drop the unused sections kept apart above
     -Wl,--no-insert-timestamp)  # same sources, same bytes
+  if(TW_LTO)
+    target_link_options(${target} PRIVATE -flto -flto-partition=one -Os)  # one unit, as small as it goes
+  endif()
   target_link_libraries(${target} PRIVATE tw_lean_runtime)
 endfunction()
 

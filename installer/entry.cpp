@@ -9,6 +9,12 @@ namespace {
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// Closes the held own file on every way out of the run.
+struct SelfCloser {
+  plat::SelfFile* file;
+  ~SelfCloser() { plat::closeSelf(*file); }
+};
+
 }  // namespace
 
 std::vector<std::u16string> splitCommandLine(std::u16string_view line) {
@@ -73,8 +79,13 @@ void runInstaller(std::u16string_view commandLine) {
       return;
     }
   }
+  // Taken before the question, which may stay open for as long as the user
+  // likes: from here on the file cannot be renamed or replaced. Its error, if
+  // any, waits for the step that copies it.
+  plat::SelfFile self = plat::openSelf();
+  const SelfCloser closer{&self};
   if (messageBox(installQuestionText, setupCaption, installQuestionFlags) != win::IDYES) return;
-  const std::string err = install();
+  const std::string err = install(self);
   if (!err.empty()) messageBox(installFailureText + err, setupCaption, installFailureFlags);
 }
 

@@ -13,7 +13,7 @@ constexpr unsigned executableMode = 0755;
 constexpr unsigned scriptMode = 0644;
 }  // namespace
 
-std::string install() {
+std::string install(const plat::SelfFile& self) {
   InstallPaths p;
   std::string err = installPaths(p);
   if (!err.empty()) return err;
@@ -23,21 +23,20 @@ std::string install() {
                         std::string_view(reinterpret_cast<const char*>(appImage), appImageSize),
                         executableMode);
   if (!err.empty()) return err;
-  err = copySelf(p.uninstaller);
+  err = copySelf(self, p.uninstaller);
   if (!err.empty()) return err;
   createLauncher(p.launcher, p.app);  // a missing Start-menu entry does not stop the install
   registerUninstall(p.folder, p.uninstaller);
   messageBox(installSuccessText, setupCaption, installSuccessFlags);
   // Only now: the simulator must not open behind the success box.
-  return plat::startProcess(p.app);
+  return plat::startProcess(p.app, p.folder);
 }
 
-std::string copySelf(const std::string& target) {
-  std::string self;
-  std::string err = plat::exePath(self);
-  if (!err.empty()) return err;
+std::string copySelf(const plat::SelfFile& self, const std::string& target) {
+  // Never the path again: by now another file may lie there.
+  if (!self.error.empty()) return self.error;
   std::string bytes;
-  err = plat::readFile(self, bytes);
+  std::string err = plat::readSelf(self, bytes);
   if (!err.empty()) return err;
   return plat::writeFile(target, bytes, executableMode);
 }
@@ -49,11 +48,16 @@ std::string launcherScript(const std::string& app) {
     path += c;
     if (c == '%') path += '%';
   }
+  // Delayed expansion, which a user can switch on for every cmd, would eat
+  // each ! of the path; a path without one keeps the plain two lines.
+  std::string start = "start \"\" \"";
+  if (app.find('!') != std::string::npos) start.insert(0, "setlocal DisableDelayedExpansion\r\n");
   std::string oem;
-  if (plat::toOemCodePage(path, oem)) return "@echo off\r\nstart \"\" \"" + oem + "\"\r\n";
+  if (plat::toOemCodePage(path, oem)) return "@echo off\r\n" + start + oem + "\"\r\n";
   // cmd decodes each line with the console's code page as it reaches it, so
-  // after chcp the next line is read as UTF-8.
-  return "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"" + path + "\"\r\n";
+  // after chcp the next line is read as UTF-8. chcp by its full path: a bare
+  // name would be looked for in the current directory first.
+  return "@echo off\r\n\"%SystemRoot%\\System32\\chcp.com\" 65001 >nul\r\n" + start + path + "\"\r\n";
 }
 
 std::string createLauncher(const std::string& launcher, const std::string& app) {

@@ -24,7 +24,11 @@ namespace installer {
 // The whole run for one command line (as GetCommandLineW gives it): the
 // uninstall branch when an argument after the program's own path is the
 // uninstall switch, else the install question, the install and its failure
-// box. Every path ends normally; the process exit code is always 0.
+// box. The install branch opens the program's own file before its question
+// and holds it until the run ends, so the file that becomes the uninstaller
+// is the program that asked (see plat::openSelf); the uninstall branch does
+// not, since it must be able to move its own file away. Every path ends
+// normally; the process exit code is always 0.
 void runInstaller(std::u16string_view commandLine);
 
 // The argument list by the C runtime's rules. The first element, the program
@@ -91,15 +95,18 @@ extern const char layoutUnavailableError[];  // "Windows app data folders are un
 extern const unsigned char appImage[];
 extern const std::size_t appImageSize;
 
-// Layout, install folder, application file, uninstaller file, launcher
-// (failure ignored), uninstall entry (reports nothing), success box, start of
-// the simulator. Returns the first error of a step that ends the install, or
-// the error of the start, which comes after the success box.
-[[nodiscard]] plat::Error install();
+// Layout, install folder, application file, uninstaller file (copied from
+// self), launcher (failure ignored), uninstall entry (reports nothing),
+// success box, start of the simulator in the install folder. Returns the
+// first error of a step that ends the install, or the error of the start,
+// which comes after the success box.
+[[nodiscard]] plat::Error install(const plat::SelfFile& self);
 
-// Copies the running executable's file to target (mode 0755). Errors: locating
-// the running file, reading it, or writing target (a partial target may stay).
-[[nodiscard]] plat::Error copySelf(const std::string& target);
+// Copies the running executable's file, through the handle held in self, to
+// target (mode 0755). Errors: self's own error when it could not be opened or
+// no longer held the running program; reading it; writing target (a partial
+// target may stay).
+[[nodiscard]] plat::Error copySelf(const plat::SelfFile& self, const std::string& target);
 
 // Creates the launcher's folder (with its parents) and writes the launcher
 // script (mode 0644) that starts app. The file is not attempted when the
@@ -109,7 +116,9 @@ std::string createLauncher(const std::string& launcher, const std::string& app);
 // The launcher script's bytes. cmd expands %...% even inside quotes and reads
 // a script in the OEM code page, so every % of the path is doubled, and the
 // path is written in the OEM code page when it maps there exactly; otherwise
-// the script first switches the console to UTF-8 and carries the path in UTF-8.
+// the script first switches the console to UTF-8 (chcp by its full path) and
+// carries the path in UTF-8. A path with a ! turns delayed expansion off
+// before the start line. Any other path gives the two plain lines.
 std::string launcherScript(const std::string& app);
 
 // ---- uninstall entry (registry.cpp) ---------------------------------------------

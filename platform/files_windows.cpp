@@ -2,16 +2,11 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/wide_windows.h"
 
 namespace plat {
 
 namespace {
-
-std::wstring wide(const std::string& s) {
-  const std::u16string u = text::toUtf16(s);
-  return std::wstring(u.begin(), u.end());
-}
 
 std::string lastError(const char* op, const std::string& path) {
   return osError(op, path, GetLastError());
@@ -36,25 +31,26 @@ bool writeAll(HANDLE file, std::string_view bytes) {
 
 std::string makeDirs(const std::string& path, unsigned /*mode: every mode we pass lets the
                                                         owner write, which is the default*/) {
-  const std::wstring w = wide(path);
+  const std::u16string w = text::toUtf16(path);
   // Skip the volume: "C:\" or "\\server\share\" cannot be created.
   std::size_t i = 0;
-  if (w.size() >= 2 && w[1] == L':') {
+  if (w.size() >= 2 && w[1] == u':') {
     i = 2;
-  } else if (w.size() >= 2 && w[0] == L'\\' && w[1] == L'\\') {
-    i = w.find(L'\\', 2);
-    i = i == std::wstring::npos ? w.size() : w.find(L'\\', i + 1);
-    if (i == std::wstring::npos) i = w.size();
+  } else if (w.size() >= 2 && w[0] == u'\\' && w[1] == u'\\') {
+    i = w.find(u'\\', 2);
+    i = i == std::u16string::npos ? w.size() : w.find(u'\\', i + 1);
+    if (i == std::u16string::npos) i = w.size();
   }
-  while (i < w.size() && w[i] == L'\\') ++i;
+  while (i < w.size() && w[i] == u'\\') ++i;
   while (i <= w.size()) {
-    std::size_t end = w.find(L'\\', i);
-    if (end == std::wstring::npos) end = w.size();
+    std::size_t end = w.find(u'\\', i);
+    if (end == std::u16string::npos) end = w.size();
     if (end > i) {
-      const std::wstring prefix = w.substr(0, end);
-      const DWORD attrs = GetFileAttributesW(prefix.c_str());
+      const std::u16string prefix = w.substr(0, end);
+      const auto* name = reinterpret_cast<const wchar_t*>(prefix.c_str());
+      const DWORD attrs = GetFileAttributesW(name);
       if (attrs == INVALID_FILE_ATTRIBUTES) {
-        if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        if (!CreateDirectoryW(name, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
           return lastError("mkdir", path);
       } else if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
         // A file in the way: the folder's path cannot exist.
@@ -68,7 +64,7 @@ std::string makeDirs(const std::string& path, unsigned /*mode: every mode we pas
 
 std::string readFile(const std::string& path, std::string& bytes) {
   bytes.clear();
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ,
+  HANDLE file = CreateFileW(Wide(path).get(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError("open", path);
@@ -98,7 +94,7 @@ std::string readFile(const std::string& path, std::string& bytes) {
 }
 
 std::string writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
-  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  HANDLE file = CreateFileW(Wide(path).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError("open", path);
   std::string err;
@@ -109,8 +105,8 @@ std::string writeFile(const std::string& path, std::string_view bytes, unsigned 
 
 std::string replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
   const std::string tmp = path + ".tmp";
-  const std::wstring wtmp = wide(tmp);
-  HANDLE file = CreateFileW(wtmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  const Wide wtmp(tmp);
+  HANDLE file = CreateFileW(wtmp.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError("open", tmp);
   std::string err;
@@ -119,10 +115,10 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   if (err.empty() && !FlushFileBuffers(file)) err = lastError("flush", tmp);
   if (!CloseHandle(file) && err.empty()) err = lastError("close", tmp);
   if (err.empty()) {
-    const std::wstring wpath = wide(path);
+    const Wide wpath(path);
     // A scanner or indexer may hold the file for a moment: try again briefly.
     for (int attempt = 0;; ++attempt) {
-      if (MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      if (MoveFileExW(wtmp.get(), wpath.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return "";
       const DWORD code = GetLastError();
       if (attempt >= 9 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) {
@@ -132,29 +128,29 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
       Sleep(20);
     }
   }
-  DeleteFileW(wtmp.c_str());
+  DeleteFileW(wtmp.get());
   return err;
 }
 
 std::uint32_t deleteFile(const std::string& path) {
-  const std::wstring w = wide(path);
-  const DWORD attrs = GetFileAttributesW(w.c_str());
+  const Wide w(path);
+  const DWORD attrs = GetFileAttributesW(w.get());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(w.c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  return DeleteFileW(w.c_str()) ? 0 : GetLastError();
+    SetFileAttributesW(w.get(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  return DeleteFileW(w.get()) ? 0 : GetLastError();
 }
 
 std::uint32_t movePath(const std::string& from, const std::string& to) {
   // No flags: no replacing, no copy-and-delete to another volume.
-  return MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) ? 0 : GetLastError();
+  return MoveFileExW(Wide(from).get(), Wide(to).get(), 0) ? 0 : GetLastError();
 }
 
 std::uint32_t removeDir(const std::string& path) {
-  return RemoveDirectoryW(wide(path).c_str()) ? 0 : GetLastError();
+  return RemoveDirectoryW(Wide(path).get()) ? 0 : GetLastError();
 }
 
 bool pathExists(const std::string& path) {
-  if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(Wide(path).get()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD code = GetLastError();
   return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
 }

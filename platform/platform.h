@@ -83,9 +83,14 @@ bool pathExists(const std::string& path);
 
 // Starts the executable at path as a new process with no arguments (its command
 // line is the path, quoted when it holds a space or tab), the caller's
-// environment and current directory, and the null device for standard input,
-// output and error. Does not wait; keeps no handle. Error: "fork/exec <path>: ...".
-[[nodiscard]] Error startProcess(const std::string& path);
+// environment, folder as its current directory, and the null device for
+// standard input, output and error. The null device's handle is the only one
+// it inherits: none of the caller's other inheritable handles (a pipe it was
+// given as standard output, say) reach it, and the caller's current directory
+// is not kept busy by it. Does not wait; keeps no handle; every handle and the
+// attribute list made for the start are freed on every path.
+// Error: "fork/exec <path>: ...".
+[[nodiscard]] Error startProcess(const std::string& path, const std::string& folder);
 
 // A calendar time, fields as on a clock (month 1-12, day 1-31, hour 0-23).
 struct CivilTime {
@@ -117,5 +122,35 @@ std::string osError(std::string_view op, std::string_view path, std::uint32_t co
 // US English first, then the user's language), trailing CR/LF removed;
 // "winapi error #<code>" when the system has no text for it.
 std::string systemMessage(std::uint32_t code);
+
+// ---- the running program's own file ----------------------------------------------
+
+// The file the running process was started from, held open for reading and
+// shared for reading only: while the handle is open nobody can write, rename,
+// replace or delete the file, so what is read through it is what was checked
+// when it was opened.
+struct SelfFile {
+  std::uintptr_t handle = 0;  // 0: not open
+  std::string path;           // the file's full path; "" when it could not be found
+  Error error;                // why it is not open; "" when it is
+};
+
+// Finds and opens the running program's file as SelfFile says, then checks
+// that it still holds the running program: its headers (the first
+// SizeOfHeaders bytes: DOS and PE headers and the section table) must equal
+// those mapped at the module's base, except the image-base field, which the
+// loader rewrites when it relocates the image. Errors, in error: locating the
+// file (as exePath); "open <path>: ..." when it cannot be opened; "read
+// <path>: ..." when its headers cannot be read; "open <path>: <message for
+// ERROR_FILE_INVALID>" when they differ (another file now lies at the path).
+// On error nothing stays open.
+SelfFile openSelf();
+
+// Reads the whole held file, from its start, into bytes.
+// Errors: "read <path>: ..." (also when self is not open); bytes is then empty.
+[[nodiscard]] Error readSelf(const SelfFile& self, std::string& bytes);
+
+// Closes the handle when it is open; self is not open afterwards.
+void closeSelf(SelfFile& self);
 
 }  // namespace plat

@@ -2,20 +2,11 @@
 #include <windows.h>
 
 #include "platform/platform.h"
-#include "platform/text.h"
+#include "platform/wide_windows.h"
 
 namespace plat {
 
 namespace {
-
-std::wstring wide(const std::string& s) {
-  const std::u16string u = text::toUtf16(s);
-  return std::wstring(u.begin(), u.end());
-}
-
-std::string narrow(const wchar_t* s, std::size_t n) {
-  return text::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(s), n));
-}
 
 CivilTime civil(const SYSTEMTIME& t) {
   CivilTime c;
@@ -31,18 +22,18 @@ CivilTime civil(const SYSTEMTIME& t) {
 }  // namespace
 
 bool getEnv(const char* name, std::string& value) {
-  const std::wstring wname = wide(name);
-  std::wstring buffer(256, L'\0');
+  const Wide wname(name);
+  std::u16string buffer(256, u'\0');
   for (;;) {
     SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableW(wname.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetEnvironmentVariableW(wname.get(), wbuf(buffer), static_cast<DWORD>(buffer.size()));
     if (n == 0) {
       if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
       value.clear();
       return true;
     }
     if (n < buffer.size()) {
-      value = narrow(buffer.data(), n);
+      value = narrow(buffer, n);
       return true;
     }
     buffer.resize(n);
@@ -50,40 +41,61 @@ bool getEnv(const char* name, std::string& value) {
 }
 
 std::string exePath(std::string& path) {
-  std::wstring buffer(MAX_PATH, L'\0');
+  std::u16string buffer(MAX_PATH, u'\0');
   for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, wbuf(buffer), static_cast<DWORD>(buffer.size()));
     if (n == 0) return "GetModuleFileNameW: " + systemMessage(GetLastError());
     if (n < buffer.size()) {
-      path = narrow(buffer.data(), n);
+      path = narrow(buffer, n);
       return "";
     }
     buffer.resize(buffer.size() * 2);
   }
 }
 
-std::string startProcess(const std::string& path) {
-  std::wstring app = wide(path);
-  std::wstring commandLine = app;
-  if (app.find_first_of(L" \t") != std::wstring::npos) commandLine = L"\"" + app + L"\"";
+std::string startProcess(const std::string& path, const std::string& folder) {
+  const Wide app(path);
+  std::u16string commandLine = app.units;
+  if (commandLine.find_first_of(u" \t") != std::u16string::npos) commandLine = u"\"" + commandLine + u"\"";
+  const Wide directory(folder);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
   if (nul == INVALID_HANDLE_VALUE) return osError("fork/exec", path, GetLastError());
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
-  startup.hStdOutput = nul;
-  startup.hStdError = nul;
+  // Inheriting is all or nothing without a list: whatever the installer was
+  // given as inheritable (a script's pipe, say) would reach the simulator and
+  // outlive the installer. The list names the one handle the child gets; it
+  // serves as standard input, output and error alike.
+  SIZE_T listSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);  // asks the size; "fails" by design
+  std::string listBytes(listSize, '\0');
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+  if (listSize == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &listSize)) {
+    const DWORD code = GetLastError();
+    CloseHandle(nul);
+    return osError("fork/exec", path, code);
+  }
+  bool started = false;
   PROCESS_INFORMATION process{};
-  const BOOL ok = CreateProcessW(app.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &process);
-  const DWORD code = ok ? 0 : GetLastError();
+  if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &nul, sizeof nul, nullptr, nullptr)) {
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nul;
+    startup.StartupInfo.hStdOutput = nul;
+    startup.StartupInfo.hStdError = nul;
+    startup.lpAttributeList = list;
+    // Its own folder as current directory: the installer's (often a
+    // Downloads folder or a USB stick) stays free once the installer ends.
+    started = CreateProcessW(app.get(), wbuf(commandLine), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                             nullptr, directory.get(), &startup.StartupInfo, &process) != 0;
+  }
+  const DWORD code = started ? 0 : GetLastError();
+  DeleteProcThreadAttributeList(list);
   CloseHandle(nul);
-  if (!ok) return osError("fork/exec", path, code);
+  if (!started) return osError("fork/exec", path, code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return "";
@@ -120,12 +132,12 @@ bool toOemCodePage(std::string_view utf8, std::string& out) {
 std::string tempDir(std::string& path) {
   // Room for the longest answer (MAX_PATH + 1 units and the NUL); a larger
   // result means the buffer was too small and is the size it needs.
-  std::wstring buffer(MAX_PATH + 2, L'\0');
+  std::u16string buffer(MAX_PATH + 2, u'\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), wbuf(buffer));
     if (n == 0) return "GetTempPathW: " + systemMessage(GetLastError());
     if (n < buffer.size()) {
-      path = narrow(buffer.data(), n);
+      path = narrow(buffer, n);
       return "";
     }
     buffer.resize(static_cast<std::size_t>(n) + 1);

@@ -25,10 +25,68 @@ void trimExponent(std::string& s) {
   s.erase(first, end - first);
 }
 
-// strtod on a text that the caller has already checked against a grammar.
+// Significant digits passed on as they are. A halfway case between two
+// doubles needs fewer than 800 to write; every digit after them only matters
+// as to whether it is zero, so one sticky digit stands for them all.
+constexpr std::size_t keptDigits = 800;
+// Beyond this decimal exponent (of 0.ddd) every value is infinite or zero.
+constexpr long long exponentLimit = 100000;
+
+// A text that the caller has already checked against a grammar (optional
+// sign, digits with at most one '.', optional exponent) as a double. Some C
+// runtimes take time growing with the square of the digit count, and lose
+// track of exponents that a long run of digits offsets; so strtod is given
+// the same value in a short form: at most 801 significant digits and an
+// exponent worked out here, which rounds exactly as the whole text would.
 double readDouble(std::string_view text) {
-  const std::string copy(text);
-  return std::strtod(copy.c_str(), nullptr);
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
+  std::string shortText = negative ? "-0." : "0.";
+  long long point = 0;  // value = 0.digits × 10^point, before the exponent
+  std::size_t kept = 0;
+  bool seenPoint = false, nonzero = false, dropped = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      seenPoint = true;
+      continue;
+    }
+    if (!isDigit(c)) break;
+    if (!nonzero && c == '0') {  // a leading zero
+      if (seenPoint) --point;
+      continue;
+    }
+    nonzero = true;
+    if (!seenPoint) ++point;
+    if (kept < keptDigits) {
+      shortText += c;
+      ++kept;
+    } else if (c != '0') {
+      dropped = true;
+    }
+  }
+  if (!nonzero) return negative ? -0.0 : 0.0;  // whatever the exponent
+  if (dropped) shortText += '1';
+  // point lies within the text's length of zero, so an exponent past that
+  // length and the limit decides alone, and can stop growing there.
+  const long long saturation = static_cast<long long>(text.size()) + exponentLimit;
+  long long exponent = 0;
+  if (i < text.size()) ++i;  // e or E
+  if (i < text.size()) {
+    const bool negativeExponent = text[i] == '-';
+    if (text[i] == '+' || text[i] == '-') ++i;
+    for (; i < text.size(); ++i) {
+      if (exponent < saturation) exponent = exponent * 10 + (text[i] - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  long long total = point + exponent;
+  if (total > exponentLimit) total = exponentLimit;
+  if (total < -exponentLimit) total = -exponentLimit;
+  shortText += 'e';
+  shortText += std::to_string(total);
+  return std::strtod(shortText.c_str(), nullptr);
 }
 
 bool equalsNoCase(std::string_view text, std::string_view lowerWord) {

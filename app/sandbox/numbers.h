@@ -21,11 +21,13 @@ bool formatShortest(double value, std::string& out);
 // optional exponent, or the words inf, infinity and nan in any letter case
 // (with an optional sign). The whole text must be the number. False for any
 // other text and for a finite text that overflows to infinity. Subnormals
-// are accepted. No trimming: callers trim first.
+// are accepted. No trimming: callers trim first. Correctly rounded, however
+// many digits, in time proportional to the text's length.
 bool parseAmount(std::string_view text, double& value);
 
 // A JSON number (RFC 8259 grammar) as a double. False for text outside the
-// grammar and for a value too large in magnitude for a double.
+// grammar and for a value too large in magnitude for a double. Correctly
+// rounded, in time proportional to the text's length.
 bool parseJsonNumber(std::string_view text, double& value);
 
 }  // namespace num

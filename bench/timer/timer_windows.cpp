@@ -24,6 +24,11 @@
 //     been replaced by a complete new file. One warm-up press is not printed;
 //     the others are numbered from 1, as rounds after the warm-up are.
 //
+//   tw_bench_timer decode <repeats> <digits>
+//     Times the simulator's own reader (compiled as shipped) on a number of
+//     <digits> digits: decodeState on a state file whose balance has them,
+//     and parseAmount on them alone. One warm-up run of each is not printed.
+//
 // Times come from QueryPerformanceCounter. Every wait is bounded; a candidate
 // that times out is ended and its run printed as metric "fail".
 #include <windows.h>
@@ -33,6 +38,9 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+
+#include "app/sandbox/numbers.h"
+#include "app/sandbox/wallet.h"
 
 namespace {
 
@@ -410,10 +418,39 @@ int faucet(int presses, const std::wstring& exe) {
   return failures == 0 ? 0 : 1;
 }
 
+// ---- decoding a long number ----------------------------------------------------------------
+
+int decode(int repeats, std::size_t digits) {
+  if (digits < 3) return 2;
+  // 2.4999...9 rounds to 2.5: every digit is significant, none may be skipped.
+  const std::string number = "2.4" + std::string(digits - 2, '9');
+  const std::string file = "{\n  \"identity\": \"tdtest_local_0123456789abcdef0123\",\n  \"balances\": {\n"
+                           "    \"Bitcoin Testnet\": " + number + "\n  },\n  \"activity\": [],\n"
+                           "  \"updated_at\": \"\"\n}";
+  int failures = 0;
+  for (int run = -1; run < repeats; ++run) {
+    WalletState state;
+    double t0 = nowMs();
+    const bool decoded = decodeState(file, state) && state.Balances && state.Balances->count("Bitcoin Testnet") == 1 &&
+                         state.Balances->at("Bitcoin Testnet") == 2.5;
+    double t1 = nowMs();
+    if (!decoded) ++failures;
+    if (run >= 0) sample(L"state_file", run + 1, decoded ? "decoded" : "fail", t1 - t0);
+    double amount = 0;
+    t0 = nowMs();
+    const bool parsed = num::parseAmount(number, amount) && amount == 2.5;
+    t1 = nowMs();
+    if (!parsed) ++failures;
+    if (run >= 0) sample(L"amount", run + 1, parsed ? "parsed" : "fail", t1 - t0);
+  }
+  return failures == 0 ? 0 : 1;
+}
+
 int usage() {
   std::fprintf(stderr,
                "usage: tw_bench_timer rounds <N> <image bytes> <kind>:<name>:<exe>...\n"
-               "       tw_bench_timer faucet <presses> <simulator exe>\n");
+               "       tw_bench_timer faucet <presses> <simulator exe>\n"
+               "       tw_bench_timer decode <repeats> <digits>\n");
   return 2;
 }
 
@@ -426,6 +463,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return usage();
   const std::wstring mode = argv[1];
   if (mode == L"faucet" && argc == 4) return faucet(_wtoi(argv[2]), argv[3]);
+  if (mode == L"decode" && argc == 4) return decode(_wtoi(argv[2]), _wcstoui64(argv[3], nullptr, 10));
   if (mode != L"rounds" || argc < 5) return usage();
   std::vector<Candidate> candidates;
   for (int i = 4; i < argc; ++i) {

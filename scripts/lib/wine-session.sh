@@ -147,6 +147,9 @@ ws_run_driver() {
   done < <(
     timeout --kill-after=10 "$limit" wine "$driver" --screens "$(ws_winpath "$markers")" "$@" 2>&1
     echo $? >"$rcfile"
+    # A process the driver left running in this prefix (a simulator it could
+    # not end) would hold this pipe open, and the loop would wait for ever.
+    wineserver -k >/dev/null 2>&1 || true
   )
   WS_DRIVER_RC=$(cat "$rcfile" 2>/dev/null || echo 1)
   rm -rf -- "$markers"

@@ -265,12 +265,47 @@ Env appEnv(const std::wstring& localAppData, const std::wstring& appData) {
 
 bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Proc& out,
            const std::wstring* cmdLine) {
-  std::wstring cl = cmdLine ? *cmdLine : L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+  StartOptions options;
+  options.cmdLine = cmdLine;
+  return start(exe, args, env, out, options);
+}
+
+bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Proc& out,
+           const StartOptions& options) {
+  std::wstring cl = options.cmdLine ? *options.cmdLine : L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
   std::vector<wchar_t> mutableCl(cl.begin(), cl.end());
   mutableCl.push_back(L'\0');
   std::vector<wchar_t> block = environmentBlock(env);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si.StartupInfo;
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW;
+  if (options.suspendedThread) flags |= CREATE_SUSPENDED;
+  // A handle to pass on goes through a list of its own, so the new process
+  // gets that one and none of the driver's other inheritable handles.
+  std::vector<char> attributeBytes;
+  HANDLE inherited = options.stdOutput;
+  if (inherited) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributeBytes.resize(size);
+    si.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBytes.data());
+    if (!InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size)) {
+      line("# InitializeProcThreadAttributeList: " + utf8(systemMessage(GetLastError())));
+      return false;
+    }
+    if (!UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherited,
+                                   sizeof inherited, nullptr, nullptr)) {
+      line("# UpdateProcThreadAttribute: " + utf8(systemMessage(GetLastError())));
+      DeleteProcThreadAttributeList(si.lpAttributeList);
+      return false;
+    }
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdOutput = inherited;
+    si.StartupInfo.hStdError = inherited;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  }
+  const wchar_t* directory = options.currentDirectory ? options.currentDirectory->c_str() : nullptr;
   PROCESS_INFORMATION pi{};
   // CREATE_NO_WINDOW: a console program (cmd) writes to a console of its
   // own, not into the driver's output, which the shell parses.
@@ -280,8 +315,8 @@ bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Pr
   // test: try again a few times, and say so.
   bool created = false;
   for (int attempt = 1; attempt <= 4 && !created; ++attempt) {
-    created = CreateProcessW(exe.c_str(), mutableCl.data(), nullptr, nullptr, FALSE,
-                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(), nullptr, &si, &pi) != FALSE;
+    created = CreateProcessW(exe.c_str(), mutableCl.data(), nullptr, nullptr, inherited ? TRUE : FALSE, flags,
+                             block.data(), directory, &si.StartupInfo, &pi) != FALSE;
     if (!created) {
       const DWORD error = GetLastError();
       line("# CreateProcessW failed for " + utf8(exe) + " (attempt " + std::to_string(attempt) +
@@ -290,11 +325,13 @@ bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Pr
       Sleep(250);
     }
   }
+  if (si.lpAttributeList) DeleteProcThreadAttributeList(si.lpAttributeList);
   if (!created) {
     out = {};
     return false;
   }
-  CloseHandle(pi.hThread);
+  if (options.suspendedThread) *options.suspendedThread = pi.hThread;
+  else CloseHandle(pi.hThread);
   out.handle = pi.hProcess;
   out.pid = pi.dwProcessId;
   remembered.push_back(out);

@@ -77,6 +77,19 @@ struct Proc {
 // given) and the explicit environment; remembers the process for sweep().
 bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Proc& out,
            const std::wstring* cmdLine = nullptr);
+// What a start may set beyond the command line and the environment.
+struct StartOptions {
+  const std::wstring* cmdLine = nullptr;            // exactly this command line
+  const std::wstring* currentDirectory = nullptr;   // the new process's; the driver's own when null
+  // An inheritable handle given as standard output and error; the process
+  // inherits it and nothing else.
+  HANDLE stdOutput = nullptr;
+  // Started with CREATE_SUSPENDED; the caller resumes the thread it gets here
+  // and closes it.
+  HANDLE* suspendedThread = nullptr;
+};
+bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Proc& out,
+           const StartOptions& options);
 // Waits for the exit; false on timeout. code receives the exit code.
 bool waitExit(const Proc& p, DWORD ms, DWORD& code);
 bool running(const Proc& p);

@@ -1,9 +1,10 @@
 // tw_probe_fonts.dll: loaded into the running simulator by the fonts
 // scenario, it reads what Wine shows only to the window's own process (the
-// font each control answers to WM_GETFONT, and the window-class fields) and
-// writes it to "<its own path without .dll>.txt", one "key value" per line.
-// The driver copies the DLL into a scratch folder first, so that is where
-// the report lands.
+// font each control answers to WM_GETFONT, the window-class fields, and the
+// current directory the process was started in) and writes it to
+// "<its own path without .dll>.txt", one "key value" per line. The driver
+// copies the DLL into a scratch folder first, so that is where the report
+// lands.
 //
 // DllMain only starts a thread: window work under the loader lock could
 // deadlock. The thread writes the report (through a temporary name, so the
@@ -125,9 +126,20 @@ bool writeReport(const std::string& text) {
   return ok && MoveFileExW(temp.c_str(), report.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+// The process's current directory, which it got from whoever started it.
+std::string currentDirectory() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return "(error " + std::to_string(GetLastError()) + ")";
+  std::wstring dir(n, L'\0');
+  n = GetCurrentDirectoryW(n, dir.data());
+  dir.resize(n);
+  return utf8(dir.c_str());
+}
+
 DWORD WINAPI probe(LPVOID) {
   Report r;
   r.add("pid", (long long)GetCurrentProcessId());
+  r.add("currentDirectory", currentDirectory());
   HWND main = nullptr;
   EnumWindows(findMain, (LPARAM)&main);
   r.addHex("window", main);

@@ -10,12 +10,22 @@ namespace e2e {
 
 namespace {
 
+// One leaf of the resource directory: type, name and language, each an id
+// (named entries are reported as named), and its bytes.
+struct Resource {
+  bool namedType = false, namedName = false;
+  uint32_t type = 0, name = 0, language = 0;
+  std::string data;
+};
+
 struct PeInfo {
   std::string error;   // empty when the headers could be read
   unsigned machine = 0, magic = 0, subsystem = 0;
   std::vector<std::string> sections;
   std::vector<std::string> imports;
   unsigned resourceSize = 0, delayImportSize = 0;
+  std::vector<Resource> resources;
+  std::string resourceError;   // the resource directory could not be walked
 };
 
 template <typename T>
@@ -23,6 +33,61 @@ bool at(const std::string& b, size_t off, T& v) {
   if (off + sizeof(T) > b.size()) return false;
   std::memcpy(&v, b.data() + off, sizeof(T));
   return true;
+}
+
+// The three levels of a resource directory (type, name, language) down to
+// each data entry. Offsets inside the directory count from its start; a data
+// entry gives the bytes' RVA.
+template <typename OffsetOf>
+void readResources(const std::string& b, size_t root, OffsetOf offsetOf, PeInfo& pe) {
+  if (root == std::string::npos) {
+    pe.resourceError = "the resource directory lies in no section";
+    return;
+  }
+  // (offset of a directory, level, the ids above it)
+  struct Pending { size_t at; int level; Resource above; };
+  std::vector<Pending> todo{{root, 0, {}}};
+  while (!todo.empty()) {
+    Pending d = todo.back();
+    todo.pop_back();
+    uint16_t named = 0, ids = 0;
+    if (!at(b, d.at + 12, named) || !at(b, d.at + 14, ids) || pe.resources.size() > 64) {
+      pe.resourceError = "a resource directory is cut short";
+      return;
+    }
+    for (unsigned i = 0; i < unsigned(named) + ids; ++i) {
+      uint32_t nameField = 0, target = 0;
+      if (!at(b, d.at + 16 + 8 * i, nameField) || !at(b, d.at + 16 + 8 * i + 4, target)) {
+        pe.resourceError = "a resource entry is cut short";
+        return;
+      }
+      Resource r = d.above;
+      const bool isNamed = (nameField & 0x80000000u) != 0;
+      const uint32_t id = nameField & 0x7FFFFFFFu;
+      if (d.level == 0) { r.namedType = isNamed; r.type = id; }
+      if (d.level == 1) { r.namedName = isNamed; r.name = id; }
+      if (d.level == 2) r.language = id;
+      const bool subdirectory = (target & 0x80000000u) != 0;
+      const size_t next = root + (target & 0x7FFFFFFFu);
+      if (subdirectory != (d.level < 2)) {
+        pe.resourceError = "the resource directory is not three levels deep";
+        return;
+      }
+      if (subdirectory) {
+        todo.push_back({next, d.level + 1, r});
+        continue;
+      }
+      uint32_t dataRva = 0, dataSize = 0;
+      size_t dataAt = std::string::npos;
+      if (!at(b, next, dataRva) || !at(b, next + 4, dataSize) ||
+          (dataAt = offsetOf(dataRva)) == std::string::npos || dataAt + dataSize > b.size()) {
+        pe.resourceError = "a resource's data lies outside the file";
+        return;
+      }
+      r.data = b.substr(dataAt, dataSize);
+      pe.resources.push_back(r);
+    }
+  }
 }
 
 PeInfo readPe(const std::string& b) {
@@ -78,6 +143,7 @@ PeInfo readPe(const std::string& b) {
   };
   uint32_t rva = 0, size = 0;
   dir(2, rva, pe.resourceSize);
+  if (rva != 0) readResources(b, offsetOf(rva), offsetOf, pe);
   dir(13, rva, pe.delayImportSize);
   dir(1, rva, size);
   size_t imp = rva ? offsetOf(rva) : std::string::npos;
@@ -103,6 +169,35 @@ std::string joined(const std::vector<std::string>& v) {
   return s.empty() ? "(none)" : s;
 }
 
+std::string describe(const std::vector<Resource>& resources) {
+  std::string s;
+  for (const auto& r : resources) {
+    s += (s.empty() ? "" : ", ") + std::string("type ") + (r.namedType ? "(named) " : "") + std::to_string(r.type) +
+         " id " + (r.namedName ? "(named) " : "") + std::to_string(r.name) + " language " + std::to_string(r.language) +
+         " (" + std::to_string(r.data.size()) + " bytes)";
+  }
+  return s.empty() ? "none" : s;
+}
+
+// Exactly one resource, the application manifest (RT_MANIFEST 24, id 1),
+// asking for asInvoker and nothing that changes how the program looks or
+// which DLLs it loads.
+void checkManifest(const PeInfo& pe, const std::string& name) {
+  if (!check(pe.resourceError.empty(), name + ": resource directory readable", pe.resourceError)) return;
+  const bool one = pe.resources.size() == 1 && !pe.resources[0].namedType && pe.resources[0].type == 24 &&
+                   !pe.resources[0].namedName && pe.resources[0].name == 1;
+  if (!check(one, name + ": one resource, the manifest (RT_MANIFEST, id 1)", "resources: " + describe(pe.resources)))
+    return;
+  const std::string xml = pe.resources[0].data, lowered = lower(xml);
+  std::vector<std::string> wrong;
+  if (xml.find("level=\"asInvoker\"") == std::string::npos) wrong.push_back("no level=\"asInvoker\"");
+  if (xml.find("uiAccess=\"false\"") == std::string::npos) wrong.push_back("no uiAccess=\"false\"");
+  for (const char* absent : {"dependency", "dpiaware", "supportedos", "<file"})
+    if (lowered.find(absent) != std::string::npos) wrong.push_back(std::string("holds ") + absent);
+  check(wrong.empty(), name + ": the manifest asks for asInvoker, no dependency, no DPI awareness",
+        joined(wrong) + ": " + visible(xml));
+}
+
 void checkExecutable(const std::wstring& path, const std::string& name) {
   std::string bytes;
   if (!check(readBytes(path, bytes), name + ": built", "cannot read " + utf8(path))) return;
@@ -110,12 +205,7 @@ void checkExecutable(const std::wstring& path, const std::string& name) {
   if (!check(pe.error.empty(), name + ": PE headers", pe.error)) return;
   check(pe.machine == 0x8664, name + ": 64-bit x64 executable", "machine " + std::to_string(pe.machine));
   checkEq(pe.subsystem, 2, name + ": GUI subsystem");
-  bool rsrc = std::find(pe.sections.begin(), pe.sections.end(), ".rsrc") != pe.sections.end();
-  check(!rsrc && pe.resourceSize == 0, name + ": no resource section",
-        "sections " + joined(pe.sections) + ", resource directory size " + std::to_string(pe.resourceSize));
-  bool manifest = bytes.find("urn:schemas-microsoft-com:asm.v1") != std::string::npos ||
-                  fileExists(path + L".manifest");
-  check(!manifest, name + ": no manifest", "a manifest is embedded or lies beside the file");
+  checkManifest(pe, name);
   std::vector<std::string> lowered;
   for (const auto& i : pe.imports) lowered.push_back(lower(i));
   std::sort(lowered.begin(), lowered.end());
@@ -213,6 +303,47 @@ void plantedDlls() {
         "loaded: " + listText(loaded));
 }
 
+// A manifest beside a program that has none of its own is obeyed before the
+// program's first instruction; this one sends the Button class to x.dll from
+// the same folder. The probe, which carries no manifest, shows that Wine obeys
+// it; the installer (whose boxes have buttons) and the simulator (which makes
+// buttons) carry their own and must ignore it.
+void plantedManifest() {
+  Profile p = makeProfile(L"planted-manifest");
+  const std::wstring folder = p.downloads;
+  const std::wstring probe = joinPath(folder, L"tw_probe_load.exe");
+  const std::wstring app = joinPath(folder, L"Tindlewick.exe");
+  const std::wstring dll = joinPath(folder, L"x.dll"), loaded = marker(folder, L"x.dll");
+  const std::string manifest =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+      "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">\r\n"
+      "  <file name=\"x.dll\"><windowClass>Button</windowClass></file>\r\n"
+      "</assembly>\r\n";
+  bool ready = copyFile(ctx.probeExe, probe) && copyFile(ctx.appExe, app) && fileExists(p.setup) &&
+               copyFile(ctx.plantDll, dll);
+  for (const std::wstring& exe : {probe, app, p.setup}) ready = ready && writeBytes(exe + L".manifest", manifest);
+  if (!check(ready, "planted manifest: folder prepared", "could not copy the product, the probe or tw_plant.dll"))
+    return;
+
+  Proc pr;
+  DWORD code = 0;
+  if (start(probe, L"--button", p.env, pr)) waitExit(pr, kWaitMs, code);
+  if (!check(fileExists(loaded), "planted manifest: the control (no embedded manifest) loads x.dll for a Button",
+             "x.dll was not loaded; probe exit code " + std::to_string(code) + ", so the rows below prove nothing"))
+    return;
+  DeleteFileW(loaded.c_str());
+
+  installFully(p, "planted manifest: installer beside a planted manifest");
+  check(!fileExists(loaded), "planted manifest: the installer does not load x.dll", "x.dll.loaded exists");
+  DeleteFileW(loaded.c_str());
+
+  Proc sim;
+  HWND w = nullptr;
+  if (check(startSim(app, p.env, sim, w), "planted manifest: simulator beside a planted manifest opens its window"))
+    closeSim(w, sim, code);
+  check(!fileExists(loaded), "planted manifest: the simulator does not load x.dll", "x.dll.loaded exists");
+}
+
 }  // namespace
 
 void scenarioBinaries() {
@@ -223,6 +354,7 @@ void scenarioBinaries() {
     check(setup.find(app) != std::string::npos, "the installer carries the simulator's exact bytes",
           "Tindlewick.exe's bytes were not found inside TindlewickSetup.exe");
   plantedDlls();
+  plantedManifest();
 }
 
 }  // namespace e2e

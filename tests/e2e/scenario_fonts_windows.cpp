@@ -1,8 +1,8 @@
-// The simulator's fonts and window-class fields. Wine answers WM_GETFONT and
-// GetClassLongPtr with 0 to other processes, so tw_probe_fonts.dll reads them
-// inside the running simulator: a remote thread loads it with LoadLibraryW,
-// it writes a "key value" report beside itself and unloads; this side judges
-// the report.
+// The simulator's fonts and window-class fields, and the current directory
+// the installer starts it in. Wine answers WM_GETFONT and GetClassLongPtr
+// with 0 to other processes, so tw_probe_fonts.dll reads them inside the
+// running simulator: a remote thread loads it with LoadLibraryW, it writes a
+// "key value" report beside itself and unloads; this side judges the report.
 #include "tests/e2e/scenarios_windows.h"
 
 #include <tlhelp32.h>
@@ -149,19 +149,65 @@ std::string fontMismatch(const Report& r, const FontWant& f) {
 
 }  // namespace
 
+namespace {
+
+// A handle on the simulator that lets a remote thread in; closed on every path.
+struct ProbeAccess {
+  Proc proc;
+  explicit ProbeAccess(DWORD pid) {
+    proc.handle = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ |
+                                  PROCESS_QUERY_INFORMATION | SYNCHRONIZE,
+                              FALSE, pid);
+    proc.pid = proc.handle ? pid : 0;
+  }
+  ~ProbeAccess() {
+    if (proc.handle) CloseHandle(proc.handle);
+  }
+  ProbeAccess(const ProbeAccess&) = delete;
+  ProbeAccess& operator=(const ProbeAccess&) = delete;
+};
+
+std::wstring withoutTrailingSlash(std::wstring s) {
+  while (s.size() > 3 && s.back() == L'\\') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
 void scenarioFonts() {
   std::wstring dll = joinPath(parentOf(ctx.plantDll), L"tw_probe_fonts.dll");
   if (!check(fileExists(dll), "tw_probe_fonts.dll is built beside the driver", utf8(dll))) return;
-  Profile p = makeProfile(L"fonts", L"AppData", false);
+  Profile p = makeProfile(L"fonts", L"AppData");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
   // The probe writes its report beside itself: a copy in the scenario's folder.
   std::wstring folder = joinPath(p.root, L"probe");
   std::wstring copy = joinPath(folder, L"tw_probe_fonts.dll");
   std::wstring reportFile = joinPath(folder, L"tw_probe_fonts.txt");
   if (!check(makeDirs(folder) && copyFile(dll, copy), "probe copied to the scratch folder")) return;
 
-  Proc sim;
-  HWND w = nullptr;
-  if (!check(startSim(ctx.appExe, p.env, sim, w), "the window opens")) return;
+  // The simulator as the installer starts it, the installer itself started
+  // in the Downloads folder, so the probe also shows which folder the
+  // simulator got as its current directory.
+  Proc setup;
+  Box b;
+  StartOptions inDownloads;
+  inDownloads.currentDirectory = &p.downloads;
+  if (!check(start(p.setup, L"", p.env, setup, inDownloads) && waitBox(setup.pid, b) && b.text == kInstallQuestion &&
+                 answer(b, IDYES) && waitBox(setup.pid, b) && b.text == kInstallSuccess && answer(b, IDOK),
+             "the installer, started in the Downloads folder, installs"))
+    return;
+  HWND w = waitSim(0);
+  if (!check(w != nullptr, "the window opens")) return;
+  DWORD simPid = 0;
+  GetWindowThreadProcessId(w, &simPid);
+  adopt(simPid);   // for sweep(), whatever happens below
+  ProbeAccess access(simPid);
+  const Proc& sim = access.proc;
+  if (!check(sim.handle != nullptr, "the simulator can be opened for the probe",
+             utf8(systemMessage(GetLastError()))))
+    return;
+  DWORD setupCode = 0;
+  check(waitExit(setup, kWaitMs, setupCode) && setupCode == 0, "the installer exits with 0 and leaves the simulator");
 
   std::string error;
   DWORD loadResult = 0;
@@ -176,6 +222,12 @@ void scenarioFonts() {
          " and " + get(r, "child7.font") + ", arrow cursor " + get(r, "arrowCursor") + ", wndProc " +
          get(r, "class.wndProc"));
     checkEq(get(r, "pid"), std::to_string(sim.pid), "probe ran inside the simulator's process");
+    // Its own folder, not the installer's: the Downloads folder (or a USB
+    // stick) the installer ran from is not kept busy by the simulator.
+    std::wstring cwd = wide(get(r, "currentDirectory"));
+    check(lstrcmpiW(withoutTrailingSlash(cwd).c_str(), p.installDir.c_str()) == 0,
+          "the simulator started by the installer runs in the install folder",
+          "current directory " + utf8(cwd) + ", want " + utf8(p.installDir));
     char hwnd[32];
     std::snprintf(hwnd, sizeof hwnd, "0x%llx", (unsigned long long)(ULONG_PTR)w);
     checkEq(get(r, "window"), hwnd, "probe found the main window by class TindlewickTestnetWindow in its own process");

@@ -89,6 +89,22 @@ Case badUtf8() {
   return {"invalid UTF-8 in strings", f, true, text::sanitizeUtf8(id), kWindowMs, 3, 3};
 }
 
+// Numbers far longer than a double needs: read in time proportional to their
+// length (a C runtime's strtod takes time growing with the square of it).
+Case longBalance() {
+  std::vector<std::pair<std::string, std::string>> b = kBalances;
+  b[0].second = "2.4" + std::string(999998, '9');  // a million digits, 2.5 once rounded
+  return {"a balance of a million digits", stateJson({kIdentity, b, false, {"a line"}, kUpdated}), true, kIdentity,
+          kBigWindowMs, 3, 2};
+}
+
+Case longIgnoredNumber() {
+  std::string f = stateJson({kIdentity, kBalances, false, {"a line"}, kUpdated});
+  f.pop_back();  // the closing brace
+  f += ",\n  \"extra\": 0." + std::string(999999, '7') + "\n}";
+  return {"a million-digit number in an extra member", f, true, kIdentity, kBigWindowMs, 3, 2};
+}
+
 Case truncated() {
   std::string f = stateJson({kIdentity, kBalances, false, {"a line", "another line"}, kUpdated});
   return {"a truncated file", f.substr(0, f.size() / 2), false, "", kWindowMs, 3, 3};
@@ -199,7 +215,8 @@ void scenarioHostile() {
   Profile p = makeProfile(L"hostile", L"AppData", false);
   makeDirs(p.local + L"\\Tindlewick");
   // One case at a time: the largest files are built only when needed.
-  Case (*const cases[])() = {hugeLog, hugeSpace, deepArrays, deepMember, hugeIdentity, manyBalances, badUtf8, truncated};
+  Case (*const cases[])() = {hugeLog,      hugeSpace,   deepArrays,        deepMember, hugeIdentity,
+                             manyBalances, longBalance, longIgnoredNumber, badUtf8,    truncated};
   for (auto make : cases) runCase(p, make());
   removeTree(p.root);
 }

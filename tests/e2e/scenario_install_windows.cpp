@@ -66,6 +66,8 @@ bool installUntilSecondBox(const Profile& p, const Env& env, Proc& setup, Box& s
 
 }  // namespace
 
+void scenarioInstallHardening();
+
 void scenarioInstall() {
   Profile p = makeProfile(L"install", L"App Data");   // a space in every path
   regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
@@ -136,9 +138,170 @@ void scenarioInstall() {
     check(closeSim(sim, adopt(pid), code) && code == 0, "the started simulator closes with exit code 0",
           "exit code " + std::to_string(code));
   }
+
+  scenarioInstallHardening();
 }
 
+namespace {
+
+// The visible window of a simulator running from this profile's
+// application file (not another row's); nullptr when none turns up in time.
+HWND waitSimOf(const Profile& p) {
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < kWaitMs; Sleep(20)) {
+    for (HWND w : simWindows(0)) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (IsWindowVisible(w) && lstrcmpiW(imagePath(adopt(pid)).c_str(), p.appFile.c_str()) == 0) return w;
+    }
+  }
+  return nullptr;
+}
+
+// Closes the simulator an install started, if one runs.
+void closeStartedSim() {
+  for (HWND w : simWindows(0)) {
+    DWORD pid = 0, code = 0;
+    GetWindowThreadProcessId(w, &pid);
+    closeSim(w, adopt(pid), code);
+  }
+}
+
+// What an install left as Uninstall.exe: never anything but the installer
+// that ran.
+void checkUninstallerNotPlanted(const Profile& p, const std::string& real, const std::string& planted,
+                                const std::string& what) {
+  std::string bytes;
+  const bool exists = readBytes(p.uninstaller, bytes);
+  check(!exists || bytes == real, what + ": Uninstall.exe is never anything but the installer that ran",
+        bytes == planted ? "Uninstall.exe holds the planted bytes" : "Uninstall.exe differs from the installer");
+}
+
+// The installer's own file renamed away and other bytes put at its path
+// while its question is open: the rename is refused, or the install fails.
+void ownFileSwappedDuringQuestion(const std::string& real, const std::string& planted) {
+  const std::string what = "own file swapped during the question";
+  Profile p = makeProfile(L"swap-question");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  Proc setup;
+  Box b;
+  DWORD code = 0;
+  if (!check(start(p.setup, L"", p.env, setup) && waitBox(setup.pid, b) && b.text == kInstallQuestion,
+             what + ": the question appears"))
+    return;
+  const std::wstring moved = joinPath(p.downloads, L"moved.exe");
+  const bool renamed = MoveFileExW(p.setup.c_str(), moved.c_str(), 0) != 0;
+  const DWORD renameError = renamed ? 0 : GetLastError();
+  const bool plantedOk = renamed && writeBytes(p.setup, planted);
+  line("# " + what + ": " +
+       (renamed ? std::string("the rename went through") + (plantedOk ? ", other bytes planted" : ", planting failed")
+                : "the rename was refused: " + utf8(systemMessage(renameError))));
+  if (!check(answer(b, IDYES) && waitBox(setup.pid, b), what + ": Yes, then a box")) return;
+  const bool failed = b.text.rfind(kInstallFailurePrefix, 0) == 0;
+  if (failed) {
+    line("# " + what + ": " + visible(b.text));
+    check(b.text.find(p.setup) != std::wstring::npos, what + ": the failure names the installer's file",
+          visible(b.text));
+  }
+  check(!renamed || failed, what + ": the rename is refused or the install fails",
+        "renamed, and the install went on: \"" + visible(b.text) + "\"");
+  answer(b, IDOK);
+  if (!failed) waitSimOf(p);   // the install went on: its simulator, to be closed
+  waitExit(setup, kWaitMs, code);
+  closeStartedSim();
+  checkUninstallerNotPlanted(p, real, planted, what);
+}
+
+// The installer's file swapped before a line of it runs (started
+// suspended): the file no longer holds the running program, and the install
+// fails at the uninstaller file, naming the file.
+void ownFileSwappedBeforeStart(const std::string& real, const std::string& planted) {
+  const std::string what = "own file swapped before it runs";
+  Profile p = makeProfile(L"swap-start");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  Proc setup;
+  Box b;
+  DWORD code = 0;
+  HANDLE thread = nullptr;
+  StartOptions suspended;
+  suspended.suspendedThread = &thread;
+  if (!check(start(p.setup, L"", p.env, setup, suspended), what + ": the installer starts suspended")) return;
+  const std::wstring moved = joinPath(p.downloads, L"moved.exe");
+  const bool swapped = MoveFileExW(p.setup.c_str(), moved.c_str(), 0) != 0 && writeBytes(p.setup, planted);
+  ResumeThread(thread);
+  CloseHandle(thread);
+  if (!check(swapped, what + ": renamed and replaced", utf8(systemMessage(GetLastError())))) return;
+  if (!check(waitBox(setup.pid, b) && b.text == kInstallQuestion && answer(b, IDYES) && waitBox(setup.pid, b),
+             what + ": the question, Yes, then a box"))
+    return;
+  checkBox(b, std::wstring(kInstallFailurePrefix) + L"open " + p.setup + L": " + systemMessage(ERROR_FILE_INVALID),
+           kSetupCaption, "OK", what + ": failure box");
+  const bool installed = b.text == kInstallSuccess;
+  answer(b, IDOK);
+  if (installed) waitSimOf(p);   // wrongly started: caught, so that it is closed below
+  check(waitExit(setup, kWaitMs, code) && code == 0, what + ": the installer exits with 0");
+  check(!installed && simWindows(0).empty(), what + ": no simulator is started");
+  closeStartedSim();
+  check(fileExists(p.appFile) && !fileExists(p.uninstaller) && !fileExists(p.launcher) &&
+            !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+        what + ": the application file only, as after any failure at the uninstaller file",
+        "install folder: " + listText(listTree(p.installDir)));
+  checkUninstallerNotPlanted(p, real, planted, what);
+}
+
+// The installer started with an inheritable pipe as its standard output, as
+// a script or a CI job starts it: the simulator it leaves running must not
+// hold that pipe, or a reader waiting for its end waits for the simulator.
+void inheritedPipeEnds() {
+  const std::string what = "pipe as standard output";
+  Profile p = makeProfile(L"pipe");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!check(CreatePipe(&readEnd, &writeEnd, &inherit, 0) != 0, what + ": a pipe")) return;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  Proc setup;
+  Box b;
+  DWORD code = 0;
+  StartOptions withPipe;
+  withPipe.stdOutput = writeEnd;
+  const bool started = start(p.setup, L"", p.env, setup, withPipe);
+  CloseHandle(writeEnd);   // from now on only the installer (and whatever it passes it to) holds it
+  if (check(started && waitBox(setup.pid, b) && b.text == kInstallQuestion && answer(b, IDYES) &&
+                waitBox(setup.pid, b) && b.text == kInstallSuccess && answer(b, IDOK),
+            what + ": the install runs")) {
+    HWND sim = waitSimOf(p);
+    check(sim != nullptr && waitExit(setup, kWaitMs, code) && code == 0,
+          what + ": the simulator opens and the installer exits");
+    // End of file: every write end is closed. Bounded.
+    bool ended = false;
+    DWORD error = 0;
+    for (DWORD t0 = GetTickCount(); !ended && GetTickCount() - t0 < 3000; Sleep(20)) {
+      DWORD available = 0;
+      ended = !PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) &&
+              (error = GetLastError()) == ERROR_BROKEN_PIPE;
+    }
+    DWORD pid = 0;
+    if (sim) GetWindowThreadProcessId(sim, &pid);
+    check(ended && sim && running(adopt(pid)), what + ": the pipe ends once the installer has exited, while the simulator runs",
+          ended ? "the simulator is gone" : "no end of file within 3 s: the simulator holds the pipe");
+  }
+  CloseHandle(readEnd);
+  closeStartedSim();
+}
+
+}  // namespace
+
 void scenarioLauncherBlocked();
+
+void scenarioInstallHardening() {
+  std::string real, planted;
+  if (!check(readBytes(ctx.setupExe, real) && readBytes(ctx.appExe, planted) && real != planted,
+             "the installer's and the simulator's bytes"))
+    return;
+  ownFileSwappedDuringQuestion(real, planted);
+  ownFileSwappedBeforeStart(real, planted);
+  inheritedPipeEnds();
+}
 
 void scenarioReinstall() {
   Profile p = makeProfile(L"reinstall");

@@ -16,12 +16,14 @@ std::wstring systemCmd() {
 // simulator it starts is the installed one. wineLimit: the reason Wine may be
 // unable to show this; when the simulator does not start, that is printed as
 // a note instead of a failure.
-void runLauncher(const Profile& p, const std::string& what, const char* wineLimit = nullptr) {
+// switches: cmd's own, before /c.
+void runLauncher(const Profile& p, const std::string& what, const char* wineLimit = nullptr,
+                 const std::wstring& switches = L"") {
   if (!check(fileExists(p.launcher), what + ": the launcher exists", utf8(p.launcher))) return;
   // cmd /c strips one pair of outer quotes; the inner pair keeps the path,
   // with its spaces and '&', in one piece.
   std::wstring cmd = systemCmd();
-  std::wstring line = L"cmd.exe /c \"\"" + p.launcher + L"\"\"";
+  std::wstring line = L"cmd.exe " + switches + L"/c \"\"" + p.launcher + L"\"\"";
   Proc shell;
   DWORD code = 0;
   if (!check(start(cmd, L"", p.env, shell, &line), what + ": cmd starts")) return;
@@ -66,6 +68,26 @@ void scenarioLauncher() {
   line("# launcher for \"\u0141ukasz\": \"" + visible(bytes) + "\"");
   // Not in the OEM code page: the launcher switches cmd to UTF-8 first.
   runLauncher(r, "profile \"\u0141ukasz\"", "its cmd refuses \"chcp 65001\", which a path outside the OEM code page needs");
+
+  // A '!' in the path, with delayed expansion on, as a user can set it for
+  // every cmd (HKCU\Software\Microsoft\Command Processor, DelayedExpansion).
+  // Wine's cmd ignores that value and honours only /V:ON, which stands in for it.
+  Profile s = makeProfile(L"users\\Hi!there", L"AppData");
+  if (!installFully(s, "profile \"Hi!there\"")) return;
+  readBytes(s.launcher, bytes);
+  line("# launcher for \"Hi!there\": \"" + visible(bytes) + "\"");
+  const wchar_t* const processorKey = L"Software\\Microsoft\\Command Processor";
+  HKEY k = nullptr;
+  DWORD disposition = 0, on = 1;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, processorKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, &disposition) ==
+      ERROR_SUCCESS) {
+    RegSetValueExW(k, L"DelayedExpansion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(k);
+  }
+  note("Wine's cmd ignores the DelayedExpansion registry value; cmd /V:ON turns delayed expansion on instead");
+  runLauncher(s, "profile \"Hi!there\" with delayed expansion on", nullptr, L"/V:ON ");
+  if (disposition == REG_CREATED_NEW_KEY) regDeleteTree(HKEY_CURRENT_USER, processorKey);
+  else RegDeleteKeyValueW(HKEY_CURRENT_USER, processorKey, L"DelayedExpansion");
 }
 
 }  // namespace e2e

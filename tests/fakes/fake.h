@@ -98,6 +98,7 @@ extern std::map<std::string, std::string> env;  // a missing key is an unset var
 extern std::string exe;                          // what plat::exePath returns ("" fails)
 extern std::string temp;                         // what plat::tempDir returns ("" fails)
 extern std::vector<std::string> started;         // paths passed to startProcess
+extern std::vector<std::string> startFolders;    // the current directory of each start
 extern plat::Now clock;                          // what plat::now returns
 // Bytes the random source hands out (cycled); processPrngWorks/bcryptWorks switch
 // the two sources.
@@ -117,6 +118,25 @@ extern std::vector<std::uint32_t> messageLanguages;
 // Paths marked for deletion at restart (MoveFileExW with a NULL new name and
 // MOVEFILE_DELAY_UNTIL_REBOOT), in order.
 extern std::vector<std::string> restartMarks;
+
+// ---- the running program's own file (openSelf, readSelf, closeSelf) -------------
+// Call-log lines: "openSelf <path>", "readSelf <path>", "closeSelf <path>" (the
+// last only when an open handle is closed).
+//
+// The headers mapped at the running module's base: openSelf accepts the file at
+// exe only when its bytes begin with these. Injected failures: "open" on exe
+// fails openSelf, "read" on exe fails readSelf.
+extern std::string exeHeaders;
+// A handle openSelf gave out: the path and the bytes the file held when it was
+// opened, which readSelf returns (while it is open nothing can change them).
+// While one is open its path cannot be written, replaced or deleted.
+struct HeldFile {
+  std::string path;
+  std::string bytes;
+};
+extern std::map<std::uintptr_t, HeldFile> heldFiles;  // open now
+// The running program's file: exe, the file with parents, and its headers.
+void putExe(const std::string& path, const std::string& bytes);
 
 // ---- helpers ----------------------------------------------------------------------
 std::string utf8(const std::u16string& s);

@@ -28,9 +28,11 @@ const std::map<std::uint32_t, std::u16string> defaultMessages = {
     {2, u"The system cannot find the file specified.\r\n"},
     {3, u"The system cannot find the path specified.\r\n"},
     {5, u"Access is denied.\r\n"},
+    {6, u"The handle is invalid.\r\n"},
     {32, u"The process cannot access the file because it is being used by another process.\r\n"},
     {39, u"The disk is full.\r\n"},
     {112, u"There is not enough space on the disk.\r\n"},
+    {1006, u"The volume for a file has been externally altered so that the opened file is no longer valid.\r\n"},
 };
 
 std::string hex(std::uintptr_t v) {

@@ -1,13 +1,14 @@
 // In-memory platform functions: files, environment, executable path, process
 // start and clock. Call-log lines:
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
-//   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"   "startProcess <path>"
+//   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
 //   "movePath <from> -> <to>"   "removeDir <path>"   "pathExists <path>"   "tempDir"
+//   "startProcess <path> in=<folder>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 //
 // The file system keeps Windows' rules where the product depends on them: a
-// running program's file (see Node::running) and a file open elsewhere
-// (Node::inUse), a rename that stays on its volume, a folder removed only
-// when empty.
+// running program's file (see Node::running), a file open elsewhere
+// (Node::inUse), the installer's own file while it holds it (share read only),
+// a rename that stays on its volume, a folder removed only when empty.
 #include <cctype>
 
 #include "tests/fakes/fake.h"
@@ -20,7 +21,10 @@ std::map<std::string, std::string> env;
 std::string exe;
 std::string temp;
 std::vector<std::string> started;
+std::vector<std::string> startFolders;
 plat::Now clock;
+std::string exeHeaders;
+std::map<std::uintptr_t, HeldFile> heldFiles;
 
 namespace {
 
@@ -39,6 +43,15 @@ bool takeFailure(const std::string& op, const std::string& path, Failure& out) {
 std::string parentOf(const std::string& path) {
   const auto cut = path.find_last_of('\\');
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+std::uintptr_t nextHandle = 0x5000;
+
+// Open through openSelf: read sharing only, so no write, replace or delete.
+bool held(const std::string& path) {
+  for (const auto& [handle, file] : heldFiles)
+    if (file.path == path) return true;
+  return false;
 }
 
 bool isDir(const std::string& path) {
@@ -116,6 +129,10 @@ struct Init {
       exe.clear();
       temp.clear();
       started.clear();
+      startFolders.clear();
+      exeHeaders.clear();
+      heldFiles.clear();
+      nextHandle = 0x5000;
       setClock(2025, 3, 14, 9, 27, 10, 60);
     });
     setClock(2025, 3, 14, 9, 27, 10, 60);
@@ -146,6 +163,12 @@ void putFile(const std::string& path, const std::string& bytes) {
   Node& n = files[path];
   n = Node{};
   n.bytes = bytes;
+}
+
+void putExe(const std::string& path, const std::string& bytes) {
+  exe = path;
+  putFile(path, bytes);
+  exeHeaders = bytes;
 }
 
 bool exists(const std::string& path) { return files.count(path) != 0; }
@@ -238,7 +261,7 @@ std::string writeWhole(const std::string& path, std::string_view bytes, unsigned
   auto it = fake::files.find(path);
   if (it != fake::files.end()) {
     if (it->second.dir || it->second.readOnly) return osError("open", path, win::ERROR_ACCESS_DENIED);
-    if (it->second.inUse || fake::isRunning(path, it->second))
+    if (it->second.inUse || fake::isRunning(path, it->second) || fake::held(path))
       return osError("open", path, win::ERROR_SHARING_VIOLATION);
   }
   fake::Node& n = fake::files[path];
@@ -286,6 +309,7 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   else if (target != fake::files.end() &&
            (target->second.inUse || target->second.readOnly || fake::isRunning(path, target->second)))
     code = win::ERROR_ACCESS_DENIED;
+  else if (fake::held(path)) code = win::ERROR_SHARING_VIOLATION;
   if (code != 0) {
     dropTmp();
     return osError("rename", path, code);
@@ -303,7 +327,7 @@ std::uint32_t deleteFile(const std::string& path) {
   auto it = fake::files.find(path);
   if (it == fake::files.end()) return fake::missingCode(path);
   if (it->second.dir || fake::isRunning(path, it->second)) return win::ERROR_ACCESS_DENIED;
-  if (it->second.inUse) return win::ERROR_SHARING_VIOLATION;
+  if (it->second.inUse || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
   fake::files.erase(it);
   return 0;
 }
@@ -314,7 +338,7 @@ std::uint32_t movePath(const std::string& from, const std::string& to) {
   if (fake::takeFailure("move", from, f)) return f.code;
   auto it = fake::files.find(from);
   if (it == fake::files.end()) return fake::missingCode(from);
-  if (it->second.inUse) return win::ERROR_SHARING_VIOLATION;
+  if (it->second.inUse || fake::held(from)) return win::ERROR_SHARING_VIOLATION;
   const auto parent = fake::parentOf(to);
   if (!parent.empty() && !fake::isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
   if (fake::volumeOf(from) != fake::volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
@@ -362,12 +386,56 @@ std::string tempDir(std::string& path) {
   return "";
 }
 
-std::string startProcess(const std::string& path) {
-  calls.push_back("startProcess " + path);
+std::string startProcess(const std::string& path, const std::string& folder) {
+  calls.push_back("startProcess " + path + " in=" + folder);
   fake::Failure f;
   if (fake::takeFailure("fork/exec", path, f)) return osError("fork/exec", path, f.code);
   fake::started.push_back(path);
+  fake::startFolders.push_back(folder);
   return "";
+}
+
+SelfFile openSelf() {
+  SelfFile self;
+  self.path = fake::exe;
+  calls.push_back("openSelf " + self.path);
+  if (fake::exe.empty()) {
+    self.error = osError("GetModuleFileName", "", win::ERROR_FILE_NOT_FOUND);
+    return self;
+  }
+  fake::Failure f;
+  if (fake::takeFailure("open", self.path, f)) {
+    self.error = osError("open", self.path, f.code);
+    return self;
+  }
+  auto it = fake::files.find(self.path);
+  if (it == fake::files.end() || it->second.dir) {
+    self.error = osError("open", self.path, it == fake::files.end() ? win::ERROR_FILE_NOT_FOUND : win::ERROR_ACCESS_DENIED);
+    return self;
+  }
+  if (it->second.bytes.compare(0, fake::exeHeaders.size(), fake::exeHeaders) != 0) {
+    self.error = osError("open", self.path, win::ERROR_FILE_INVALID);
+    return self;
+  }
+  self.handle = fake::nextHandle++;
+  fake::heldFiles[self.handle] = {self.path, it->second.bytes};
+  return self;
+}
+
+std::string readSelf(const SelfFile& self, std::string& bytes) {
+  calls.push_back("readSelf " + self.path);
+  bytes.clear();
+  auto it = fake::heldFiles.find(self.handle);
+  if (it == fake::heldFiles.end()) return osError("read", self.path, win::ERROR_INVALID_HANDLE);
+  fake::Failure f;
+  if (fake::takeFailure("read", self.path, f)) return osError("read", self.path, f.code);
+  bytes = it->second.bytes;
+  return "";
+}
+
+void closeSelf(SelfFile& self) {
+  if (fake::heldFiles.erase(self.handle) != 0) calls.push_back("closeSelf " + self.path);
+  self.handle = 0;
 }
 
 Now now() { return fake::clock; }

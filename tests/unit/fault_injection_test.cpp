@@ -169,8 +169,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
     fake::reset();
     fake::env["LOCALAPPDATA"] = kLocal;
     fake::env["APPDATA"] = kRoaming;
-    fake::exe = kSetup;
-    fake::putFile(kSetup, kSetupBytes);
+    fake::putExe(kSetup, kSetupBytes);
     row.arrange();
     fake::answers = {win::IDYES};
 
@@ -199,6 +198,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
     expectPath(kUninstaller, row.uninstaller, label);
     expectPath(kLauncher, row.launcher, label);
     EXPECT_EQ(fake::fileBytes(kSetup), kSetupBytes) << label << ": the running installer is never touched";
+    EXPECT_TRUE(fake::heldFiles.empty()) << label << ": the installer's own file is closed";
   }
 }
 

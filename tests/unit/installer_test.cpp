@@ -95,9 +95,10 @@ void usualEnvironment() {
   fake::reset();
   fake::env["LOCALAPPDATA"] = kLocal;
   fake::env["APPDATA"] = kRoaming;
-  fake::exe = kSetup;
-  fake::putFile(kSetup, kSetupBytes);
+  fake::putExe(kSetup, kSetupBytes);
 }
+
+const std::string kStartLine = "startProcess " + kApp + " in=" + kFolder;
 
 // ---- command line --------------------------------------------------------------
 
@@ -180,7 +181,9 @@ TEST(InstallerCommandLine, RefusedInstallQuestionCreatesNothing) {
     const std::vector<std::string> before = paths();
     fake::answers = {answer};
     installer::runInstaller(u"TindlewickSetup.exe");
-    EXPECT_EQ(fake::calls, std::vector<std::string>{kInstallQuestionLine}) << answer;
+    EXPECT_EQ(fake::calls, (std::vector<std::string>{"openSelf " + kSetup, kInstallQuestionLine,
+                                                     "closeSelf " + kSetup}))
+        << answer;
     EXPECT_EQ(paths(), before) << answer;
     EXPECT_TRUE(fake::regKeys.empty()) << answer;
   }
@@ -249,22 +252,36 @@ struct LauncherCase {
   std::string script;
 };
 
+const std::string kChcp = "\"%SystemRoot%\\System32\\chcp.com\" 65001 >nul\r\n";
+
 TEST(InstallerLauncher, ScriptBytes) {
   const LauncherCase cases[] = {
       {"C:\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe",
        "@echo off\r\nstart \"\" \"C:\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe\"\r\n"},
-      {"C:\\Users\\John Smith\\R&D ^(x)!\\Tindlewick.exe",  // special only outside quotes
-       "@echo off\r\nstart \"\" \"C:\\Users\\John Smith\\R&D ^(x)!\\Tindlewick.exe\"\r\n"},
+      {"C:\\Users\\John Smith\\R&D ^(x)\\Tindlewick.exe",  // special only outside quotes
+       "@echo off\r\nstart \"\" \"C:\\Users\\John Smith\\R&D ^(x)\\Tindlewick.exe\"\r\n"},
+      // Every printable ASCII character but %, ! and the double quote: the plain two lines.
+      {"C:\\ ~#$&'()*+,-.;=@[]^_`{}\\09AZaz\\T.exe",
+       "@echo off\r\nstart \"\" \"C:\\ ~#$&'()*+,-.;=@[]^_`{}\\09AZaz\\T.exe\"\r\n"},
       {"C:\\100%\\%USERNAME%\\T.exe", "@echo off\r\nstart \"\" \"C:\\100%%\\%%USERNAME%%\\T.exe\"\r\n"},
+      // Delayed expansion would eat a ! (and whatever it pairs with): off before the start line.
+      {"C:\\Users\\Hi!\\T.exe", "@echo off\r\nsetlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\Users\\Hi!\\T.exe\"\r\n"},
+      {"C:\\!USERNAME!\\50%!\\T.exe",
+       "@echo off\r\nsetlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\!USERNAME!\\50%%!\\T.exe\"\r\n"},
+      {"C:\\Users\\Jos\xC3\xA9!\\T.exe",  // é in the OEM page
+       "@echo off\r\nsetlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\Users\\Jos\x82!\\T.exe\"\r\n"},
+      // chcp by its full path, so that no chcp.com in the current directory runs.
       {"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe",  // é ú ñ: ú is not in the fake's table
-       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe\"\r\n"},
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\\T.exe\"\r\n"},
+      {"C:\\Users\\\xD0\x96!\\T.exe",  // Ж and a !: UTF-8, then delayed expansion off
+       "@echo off\r\n" + kChcp + "setlocal DisableDelayedExpansion\r\nstart \"\" \"C:\\Users\\\xD0\x96!\\T.exe\"\r\n"},
       {"C:\\Users\\Jos\xC3\xA9 M\xC3\xBCller\\T.exe",  // é ü in the OEM page
        "@echo off\r\nstart \"\" \"C:\\Users\\Jos\x82 M\x81ller\\T.exe\"\r\n"},
       {"C:\\Users\\\xC3\xB1%\\T.exe", "@echo off\r\nstart \"\" \"C:\\Users\\\xA4%%\\T.exe\"\r\n"},
       {"C:\\Users\\\xD0\x96\xD0\xB0%\\T.exe",  // Жа: not in the OEM page
-       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\\xD0\x96\xD0\xB0%%\\T.exe\"\r\n"},
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xD0\x96\xD0\xB0%%\\T.exe\"\r\n"},
       {"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe",  // outside the BMP
-       "@echo off\r\nchcp 65001 >nul\r\nstart \"\" \"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe\"\r\n"},
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe\"\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(installer::launcherScript(c.app), c.script) << c.app;
   // The exact bytes of the plain form: 21, the path, 3.
@@ -307,14 +324,13 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const std::string uninstaller = folder + "\\Uninstall.exe";
   const std::string programs = home + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
   const std::string launcher = programs + "\\Tindlewick.cmd";
-  const std::string expectedScript = std::string("@echo off\r\n") + (pc.chcp ? "chcp 65001 >nul\r\n" : "") +
+  const std::string expectedScript = std::string("@echo off\r\n") + (pc.chcp ? kChcp : std::string()) +
                                      "start \"\" \"" + pc.launcherPath + "\"\r\n";
 
   fake::reset();
   fake::env["LOCALAPPDATA"] = home + "\\AppData\\Local";
   fake::env["APPDATA"] = home + "\\AppData\\Roaming";
-  fake::exe = kSetup;
-  fake::putFile(kSetup, kSetupBytes);
+  fake::putExe(kSetup, kSetupBytes);
   fake::answers = {win::IDYES};
   std::vector<std::string> openWhenStarted;
   std::size_t startedWhileSuccessBoxOpen = 99;
@@ -331,11 +347,11 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const std::u16string uninstallCommand16 = u"\"" + folder16 + u"\\Uninstall.exe\" /uninstall";
   auto bytesOf = [](const std::u16string& s) { return std::to_string(2 * (s.size() + 1)); };
   const std::vector<std::string> expectedCalls = {
+      "openSelf " + kSetup,  // before the question, held to the end
       kInstallQuestionLine,
       "makeDirs " + folder + " mode=493",
       "writeFile " + app + " mode=493 bytes=" + std::to_string(kImage.size()),
-      "exePath",
-      "readFile " + kSetup,
+      "readSelf " + kSetup,
       "writeFile " + uninstaller + " mode=493 bytes=" + std::to_string(kSetupBytes.size()),
       "makeDirs " + programs + " mode=493",
       "writeFile " + launcher + " mode=420 bytes=" + std::to_string(expectedScript.size()),
@@ -349,9 +365,11 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       "RegSetValueExW key=0x1000 name=NoRepair type=4 bytes=4",
       "RegCloseKey 0x1000",
       kInstallSuccessLine,
-      "startProcess " + app,
+      "startProcess " + app + " in=" + folder,
+      "closeSelf " + kSetup,
   };
   EXPECT_EQ(fake::calls, expectedCalls);
+  EXPECT_TRUE(fake::heldFiles.empty());
 
   // Files: bytes and modes.
   ASSERT_TRUE(fake::exists(folder));
@@ -412,6 +430,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   EXPECT_EQ(startedWhileSuccessBoxOpen, 0u);
   EXPECT_TRUE(openWhenStarted.empty());
   EXPECT_EQ(fake::started, std::vector<std::string>{app});
+  EXPECT_EQ(fake::startFolders, std::vector<std::string>{folder});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -442,7 +461,7 @@ TEST(InstallerInstall, ReinstallRewritesFilesKeepsStateAndForeignValues) {
   installer::runInstaller(u"TindlewickSetup.exe");
 
   EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine,
-                                                           "startProcess " + kApp}));
+                                                           kStartLine}));
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   EXPECT_EQ(fake::fileBytes(kLauncher), "@echo off\r\nstart \"\" \"" + kApp + "\"\r\n");
@@ -490,6 +509,14 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        "read " + kSetup + ": Access is denied.", true, kImage, ""},
       {"uninstaller: running file gone", [] { fake::files.erase(kSetup); },
        "open " + kSetup + ": The system cannot find the file specified.", true, kImage, ""},
+      // The two ways the held own file fails: the error waits for step 4.
+      {"uninstaller: own file cannot be opened", [] { fake::fail("open", kSetup, 32); },
+       "open " + kSetup + ": The process cannot access the file because it is being used by another process.", true,
+       kImage, ""},
+      {"uninstaller: own file no longer holds the running program",
+       [] { fake::files[kSetup].bytes = "MZ\x90\0another program"; },
+       "open " + kSetup + ": The volume for a file has been externally altered so that the opened file is no longer valid.",
+       true, kImage, ""},
       {"uninstaller: write cut short", [] { fake::fail("write", kUninstaller, 112, 4); },
        "write " + kUninstaller + ": There is not enough space on the disk.", true, kImage,
        kSetupBytes.substr(0, 4)},
@@ -515,7 +542,52 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
     EXPECT_FALSE(fake::exists(kLauncher)) << c.name;
     EXPECT_FALSE(anyCallStartsWith("RegCreateKeyExW")) << c.name;
     EXPECT_TRUE(fake::started.empty()) << c.name;
+    EXPECT_EQ(fake::callIndex("openSelf"), 0) << c.name;
+    EXPECT_TRUE(fake::heldFiles.empty()) << c.name << ": the own file is closed";
   }
+}
+
+TEST(InstallerInstall, UninstallerIsTheFileHeldSinceBeforeTheQuestion) {
+  // While the question waits, someone puts other bytes where the installer
+  // lies (on Windows a rename and a new file; refused while the file is held,
+  // and copied from the handle regardless).
+  usualEnvironment();
+  fake::answers = {win::IDYES};
+  std::vector<std::string> heldDuringQuestion;
+  bool pathWritableDuringQuestion = true;
+  fake::whileBoxOpen = [&](const fake::Box& b) {
+    if (fake::utf8(b.text) != kInstallQuestion) return;
+    for (const auto& [handle, file] : fake::heldFiles) heldDuringQuestion.push_back(file.path);
+    pathWritableDuringQuestion = plat::writeFile(kSetup, "planted", 0755).empty();
+    fake::files[kSetup].bytes = "planted";
+  };
+  installer::runInstaller(u"TindlewickSetup.exe");
+
+  EXPECT_EQ(heldDuringQuestion, std::vector<std::string>{kSetup});
+  EXPECT_FALSE(pathWritableDuringQuestion);
+  EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
+  EXPECT_FALSE(anyCallStartsWith("readFile"));  // never by its path again
+  EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine, kStartLine}));
+  EXPECT_TRUE(fake::heldFiles.empty());
+}
+
+TEST(InstallerInstall, CopySelfReadsTheHandleNotThePath) {
+  usualEnvironment();
+  plat::SelfFile self = plat::openSelf();
+  ASSERT_EQ(self.error, "");
+  fake::files.erase(kSetup);  // gone from its path; the handle still reads it
+  fake::putDir(kFolder);
+  EXPECT_EQ(installer::copySelf(self, kUninstaller), "");
+  EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
+  plat::closeSelf(self);
+
+  // Not open: its own error, and nothing is read or written.
+  usualEnvironment();
+  fake::putDir(kFolder);
+  const plat::SelfFile notOpen{0, kSetup, "open " + kSetup + ": Access is denied."};
+  EXPECT_EQ(installer::copySelf(notOpen, kUninstaller), "open " + kSetup + ": Access is denied.");
+  EXPECT_FALSE(fake::exists(kUninstaller));
+  EXPECT_FALSE(anyCallStartsWith("readSelf"));
 }
 
 struct IgnoredCase {
@@ -551,7 +623,7 @@ TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
     installer::runInstaller(u"TindlewickSetup.exe");
 
     EXPECT_EQ(boxCallsAndStarts(), (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine,
-                                                             "startProcess " + kApp}))
+                                                             kStartLine}))
         << c.name;
     EXPECT_EQ(fake::fileBytes(kApp), kImage) << c.name;
     EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes) << c.name;
@@ -572,7 +644,7 @@ TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
   installer::runInstaller(u"TindlewickSetup.exe");
 
   EXPECT_EQ(boxCallsAndStarts(),
-            (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine, "startProcess " + kApp,
+            (std::vector<std::string>{kInstallQuestionLine, kInstallSuccessLine, kStartLine,
                                       failureLine("fork/exec " + kApp + ": The system cannot find the file specified.")}));
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);

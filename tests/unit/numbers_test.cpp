@@ -4,6 +4,7 @@
 // Wine, where the C runtime's printf and strtod are different code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/sandbox/numbers.h"
 
@@ -342,6 +344,220 @@ TEST(Numbers, ParseJsonNumber) {
     } else {
       EXPECT_EQ(value, 42) << "changed on failure: " << c.text;
     }
+  }
+}
+
+// ---- long numbers ------------------------------------------------------------------
+// A halfway case between two doubles takes up to some 770 significant digits
+// to write, and any nonzero digit after them, however far to the right, tips
+// it; and a text of any length must parse in time proportional to its length.
+
+// value = 0.digits × 10^point, digits without leading or trailing zeros.
+struct Decimal {
+  std::string digits;
+  long point;
+};
+
+// The exact decimal of mantissa × 2^exponent2 (mantissa > 0), worked out
+// with a small big integer (base 10^9, least significant limb first).
+Decimal exactDecimal(std::uint64_t mantissa, int exponent2) {
+  std::vector<std::uint32_t> limbs;
+  for (std::uint64_t m = mantissa; m > 0; m /= 1000000000u) limbs.push_back(static_cast<std::uint32_t>(m % 1000000000u));
+  auto multiply = [&limbs](std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs) {
+      const std::uint64_t x = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(x % 1000000000u);
+      carry = x / 1000000000u;
+    }
+    if (carry > 0) limbs.push_back(static_cast<std::uint32_t>(carry));
+  };
+  // m × 2^e is m × 2^e when e >= 0, else m × 5^-e / 10^-e.
+  for (int i = 0; i < (exponent2 < 0 ? -exponent2 : exponent2); ++i) multiply(exponent2 < 0 ? 5 : 2);
+  std::string digits = std::to_string(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    const std::string limb = std::to_string(limbs[i]);
+    digits += std::string(9 - limb.size(), '0') + limb;
+  }
+  const long point = static_cast<long>(digits.size()) + (exponent2 < 0 ? exponent2 : 0);
+  while (digits.back() == '0') digits.pop_back();
+  return {digits, point};
+}
+
+// Plain positional text, as both grammars read it: 0.000ddd, ddd.ddd or ddd000.
+std::string positional(const std::string& digits, long point) {
+  const long n = static_cast<long>(digits.size());
+  if (point <= 0) return "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  if (point >= n) return digits + std::string(static_cast<std::size_t>(point - n), '0');
+  return digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+}
+
+// The digits padded with zeros and ended by a 1, `total` significant digits in all.
+std::string withFinalOne(const std::string& digits, std::size_t total) {
+  return digits + std::string(total - digits.size() - 1, '0') + "1";
+}
+
+struct LongCase {
+  std::string name;
+  std::string text;
+  double value;
+  bool json;  // also valid JSON
+};
+
+void expectBothParsers(const LongCase& c) {
+  double value = 42;
+  EXPECT_TRUE(num::parseAmount(c.text, value)) << c.name;
+  EXPECT_TRUE(sameDouble(value, c.value)) << c.name;
+  value = 42;
+  if (c.json) {
+    EXPECT_TRUE(num::parseJsonNumber(c.text, value)) << c.name;
+    EXPECT_TRUE(sameDouble(value, c.value)) << c.name;
+  } else {
+    EXPECT_FALSE(num::parseJsonNumber(c.text, value)) << c.name;
+  }
+}
+
+TEST(Numbers, ExactDecimalHelper) {
+  // The helper that builds the long rows, against known expansions.
+  const Decimal half = exactDecimal(1, -1);
+  EXPECT_EQ(half.digits, "5");
+  EXPECT_EQ(half.point, 0);
+  const Decimal onePlus = exactDecimal((std::uint64_t{1} << 53) + 1, -53);  // 1 + 2^-53
+  EXPECT_EQ(positional(onePlus.digits, onePlus.point), "1.00000000000000011102230246251565404236316680908203125");
+  const Decimal big = exactDecimal(3, 70);  // 3 × 2^70
+  EXPECT_EQ(positional(big.digits, big.point), "3541774862152233910272");
+  const Decimal tiny = exactDecimal(1, -1074);  // the smallest subnormal: 751 digits
+  EXPECT_EQ(tiny.digits.size(), 751u);
+  EXPECT_EQ(tiny.digits.substr(0, 10), "4940656458");
+  EXPECT_EQ(tiny.point, -323);
+}
+
+TEST(Numbers, LongNumbersRoundCorrectly) {
+  const double one = 1, oneUp = std::nextafter(1.0, 2.0);
+  const double minNormal = std::ldexp(1.0, -1022), minNormalUp = std::nextafter(minNormal, 1.0);
+  const double maxSubnormal = std::nextafter(minNormal, 0.0), minSubnormal = std::ldexp(1.0, -1074);
+  const std::uint64_t p53 = std::uint64_t{1} << 53;
+  const Decimal h1 = exactDecimal(p53 + 1, -53);               // halfway between 1 and its successor
+  const Decimal hn = exactDecimal(p53 + 1, -1075);             // halfway above the smallest normal
+  const Decimal hs = exactDecimal(p53 - 1, -1075);             // halfway below it
+  const Decimal h0 = exactDecimal(1, -1075);                   // halfway between 0 and the smallest subnormal
+  ASSERT_EQ(hn.digits.size(), 768u);                           // the longest a halfway case has
+  std::string below = h1.digits;                               // just below halfway: ...24999...9
+  below.back() = static_cast<char>(below.back() - 1);
+  below += std::string(100000 - below.size(), '9');
+  std::string hsShort = hs.digits;                             // halfway below, its last digit dropped
+  hsShort.pop_back();
+
+  const LongCase cases[] = {
+      // A tie goes to the even neighbour; a 1 anywhere after it, however far, rounds up.
+      {"1 + 2^-53 exactly", positional(h1.digits, h1.point), one, true},
+      {"1 + 2^-53, a 1 as the 800th digit", positional(withFinalOne(h1.digits, 800), h1.point), oneUp, true},
+      {"1 + 2^-53, a 1 as the 801st digit", positional(withFinalOne(h1.digits, 801), h1.point), oneUp, true},
+      {"1 + 2^-53, a 1 as the 802nd digit", positional(withFinalOne(h1.digits, 802), h1.point), oneUp, true},
+      {"1 + 2^-53, a 1 as the 100,000th digit", positional(withFinalOne(h1.digits, 100000), h1.point), oneUp, true},
+      {"1 + 2^-53 and 100,000 zeros", positional(h1.digits + std::string(100000, '0'), h1.point), one, true},
+      {"just below 1 + 2^-53, 100,000 digits", positional(below, h1.point), one, true},
+      {"800 nines", "0." + std::string(800, '9'), one, true},
+      {"801 nines", "0." + std::string(801, '9'), one, true},
+      {"100,000 nines, e-100000", std::string(100000, '9') + "e-100000", one, true},
+      // Halfway cases among the smallest normals, where all 768 digits count.
+      {"halfway above the smallest normal", positional(hn.digits, hn.point), minNormal, true},
+      {"halfway above the smallest normal, a 1 as the 801st digit", positional(withFinalOne(hn.digits, 801), hn.point),
+       minNormalUp, true},
+      {"halfway above the smallest normal, a 1 as the 100,000th digit",
+       positional(withFinalOne(hn.digits, 100000), hn.point), minNormalUp, true},
+      {"halfway below the smallest normal", positional(hs.digits, hs.point), minNormal, true},
+      {"halfway below the smallest normal, its last digit dropped", positional(hsShort, hs.point), maxSubnormal,
+       true},
+      {"half the smallest subnormal", positional(h0.digits, h0.point), 0, true},
+      {"half the smallest subnormal, a 1 as the 100,000th digit", positional(withFinalOne(h0.digits, 100000), h0.point),
+       minSubnormal, true},
+      {"-(1 + 2^-53), a 1 as the 100,000th digit", "-" + positional(withFinalOne(h1.digits, 100000), h1.point),
+       -oneUp, true},
+      // Leading zeros are not significant digits: 100,000 of them, then the halfway case.
+      {"100,000 leading zeros in the fraction", "0." + std::string(100000, '0') + withFinalOne(h1.digits, 900) + "e100001",
+       oneUp, true},
+      {"100,000 leading zeros in the fraction, a tie", "0." + std::string(100000, '0') + h1.digits + "e+100001", one,
+       true},
+      {"100,000 leading zeros before the point", std::string(100000, '0') + positional(withFinalOne(h1.digits, 900), 1),
+       oneUp, false},
+      {"100,000 leading zeros, then a point", std::string(100000, '0') + ".5", 0.5, false},
+      // A long integer part moved back by the exponent.
+      {"100,001-digit integer, e-100000", withFinalOne(h1.digits, 100001) + "e-100000", oneUp, true},
+      {"a point after 100,000 digits", positional(withFinalOne(h1.digits, 100002), 100000) + "E-99999", oneUp, true},
+  };
+  for (const auto& c : cases) expectBothParsers(c);
+}
+
+TEST(Numbers, HalfwayCasesOfPseudoRandomDoubles) {
+  // For doubles a < b, neighbours anywhere in the range (subnormals too): the
+  // exact decimal of their midpoint goes to the even one; with a 1 far to
+  // the right it goes to b; a hair below, written with a long run of nines,
+  // it goes to a.
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  auto next = [&state] {  // xorshift64
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int checked = 0; checked < 300;) {
+    const std::uint64_t bits = next() & 0x7FFFFFFFFFFFFFFFu;  // positive
+    const double a = fromBits(bits), b = std::nextafter(a, kInf);
+    if (!std::isfinite(b)) continue;
+    ++checked;
+    // a = m × 2^e with the implicit bit made explicit.
+    const int biased = static_cast<int>(bits >> 52);
+    const std::uint64_t m = (bits & 0xFFFFFFFFFFFFFu) | (biased ? std::uint64_t{1} << 52 : 0);
+    const int e = (biased ? biased : 1) - 1075;
+    const Decimal mid = exactDecimal(2 * m + 1, e - 1);
+    const double even = (bitsOf(a) & 1) ? b : a;
+    std::string below = mid.digits;
+    below.back() = static_cast<char>(below.back() - 1);
+    below += std::string(800 + next() % 1200 - std::min<std::size_t>(below.size(), 800), '9');
+    const std::size_t farOne = std::max<std::size_t>(mid.digits.size() + 1, 790 + next() % 1200);
+    const LongCase cases[] = {
+        {"midpoint above " + num::formatG(a, 17), positional(mid.digits, mid.point), even, true},
+        {"just above the midpoint above " + num::formatG(a, 17), positional(withFinalOne(mid.digits, farOne), mid.point),
+         b, true},
+        {"just below the midpoint above " + num::formatG(a, 17), positional(below, mid.point), a, true},
+    };
+    for (const auto& c : cases) expectBothParsers(c);
+  }
+}
+
+TEST(Numbers, LongExponentsSaturate) {
+  const std::string million0(1000000, '0'), million9(1000000, '9');
+  const LongCase accepted[] = {
+      {"1e+000...01", "1e+" + million0 + "1", 10, true},
+      {"1e-000...05", "1e-" + million0 + "5", 1e-5, true},
+      {"1.5E000...0308", "1.5E" + million0 + "308", 1.5e308, true},
+      {"a million-digit negative exponent underflows", "1e-" + million9, 0, true},
+      {"a million-digit negative exponent, negative", "-1e-" + million9, -0.0, true},
+      {"zero with a million-digit exponent", "0e" + million9, 0, true},
+      {"minus zero with a million-digit exponent", "-0.000e+" + million9, -0.0, true},
+      {"a 100,000-digit number with a million-digit negative exponent", std::string(100000, '7') + "e-" + million9, 0,
+       true},
+      // The exponent's sign decides, however far apart the digit count and the exponent are.
+      {"0.000...1 (a million zeros) e+1000001", "0." + million0 + "1e+1000001", 1, true},
+      {"a million-digit integer, e-999999", "1" + std::string(999999, '0') + "e-999999", 1, true},
+  };
+  for (const auto& c : accepted) expectBothParsers(c);
+
+  // Overflow is refused, whatever the length.
+  const std::string refused[] = {
+      "1e" + million9,
+      "-1e+" + million9,
+      "0.0001e" + million9,
+      "1" + std::string(400, '0'),
+      "1" + std::string(100000, '0') + "e-99690",
+      "0." + million0 + "1e1000310",
+  };
+  for (const auto& text : refused) {
+    double value = 42;
+    EXPECT_FALSE(num::parseAmount(text, value)) << text.substr(0, 40);
+    EXPECT_FALSE(num::parseJsonNumber(text, value)) << text.substr(0, 40);
+    EXPECT_EQ(value, 42) << text.substr(0, 40);
   }
 }
 

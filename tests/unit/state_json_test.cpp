@@ -404,4 +404,37 @@ TEST(StateJson, HugeDocumentsDecode) {
   EXPECT_FALSE(decodeState(bytes, got));
 }
 
+TEST(StateJson, LongNumbers) {
+  // Balances and ignored members with numbers far longer than a double needs:
+  // each read whole, correctly rounded, in time proportional to its length.
+  const std::string million9(1000000, '9');
+  const std::string head = R"({"identity":"i","balances":{"Bitcoin Testnet":)";
+  const DecodeCase accepted[] = {
+      {"a balance of a million digits", head + "2.4" + std::string(999998, '9') + "}}",
+       {"i", Balances{{"Bitcoin Testnet", 2.5}}, std::nullopt, ""}},
+      {"a balance with a million-digit exponent", head + "25e-" + std::string(999999, '0') + "1}}",
+       {"i", Balances{{"Bitcoin Testnet", 2.5}}, std::nullopt, ""}},
+      {"a balance that underflows through a million-digit exponent", head + "-7e-" + million9 + "}}",
+       {"i", Balances{{"Bitcoin Testnet", -0.0}}, std::nullopt, ""}},
+      {"an ignored member holding a million-digit number",
+       head + R"(1.5},"extra":[0.)" + million9 + "," + million9 + "e-1000000]}",
+       {"i", Balances{{"Bitcoin Testnet", 1.5}}, std::nullopt, ""}},
+  };
+  for (const auto& c : accepted) {
+    WalletState got;
+    ASSERT_TRUE(decodeState(c.bytes, got)) << c.name;
+    expectSameRecord(got, c.want, c.name);
+  }
+  const DecodeCase rejected[] = {
+      {"a million-digit balance too large for a double", head + million9 + "}}", {}},
+      {"an ignored member that overflows through a million-digit exponent",
+       head + R"(1.5},"extra":1e)" + million9 + "}", {}},
+  };
+  for (const auto& c : rejected) {
+    WalletState got{"before", std::nullopt, std::nullopt, ""};
+    EXPECT_FALSE(decodeState(c.bytes, got)) << c.name;
+    EXPECT_EQ(got.Identity, "before") << c.name;
+  }
+}
+
 }  // namespace

@@ -1,25 +1,12 @@
 // The real file functions on a real (Wine) file system: error texts with the
 // system's own messages, whole-file writes, the atomic replace.
-#include "platform/paths.h"
-#include "platform/platform.h"
-
 #include <gtest/gtest.h>
-#include <windows.h>
+
+#include "tests/windows/scratch_windows.h"
 
 namespace {
 
-std::string scratchDir() {
-  static std::string dir;
-  if (dir.empty()) {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    std::string base;
-    for (const wchar_t* p = tmp; *p; ++p) base += static_cast<char>(*p);  // Wine's temp path is ASCII
-    dir = paths::join({base, "tw-files-" + std::to_string(GetCurrentProcessId())});
-    EXPECT_EQ(plat::makeDirs(dir, 0755), "");
-  }
-  return dir;
-}
+const std::string& scratchDir() { return scratch::dir(); }
 
 TEST(FilesWindows, MissingFileAndFolderErrorsCarryTheSystemsMessage) {
   const std::string missing = paths::join({scratchDir(), "missing.json"});
@@ -168,6 +155,36 @@ TEST(FilesWindows, EnvironmentTellsUnsetFromEmpty) {
   EXPECT_TRUE(plat::getEnv("TW_TEST_SET", value));
   EXPECT_EQ(value, "C:\\x\\\xc3\xa9");
   EXPECT_FALSE(plat::getEnv("TW_TEST_UNSET", value));
+}
+
+TEST(FilesWindows, OwnFileIsHeldAndReadThroughItsHandle) {
+  std::string path;
+  ASSERT_EQ(plat::exePath(path), "");
+  plat::SelfFile self = plat::openSelf();
+  ASSERT_EQ(self.error, "");  // the running image's headers, relocated or not
+  EXPECT_NE(self.handle, 0u);
+  EXPECT_EQ(self.path, path);
+
+  std::string held, byPath;
+  ASSERT_EQ(plat::readSelf(self, held), "");
+  ASSERT_EQ(plat::readFile(path, byPath), "");  // others may still read it
+  EXPECT_EQ(held, byPath);
+  EXPECT_EQ(held.compare(0, 2, "MZ"), 0);
+
+  // Held: it can be neither renamed nor deleted.
+  const std::string moved = path + ".moved";
+  EXPECT_FALSE(MoveFileExA(path.c_str(), moved.c_str(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_NE(plat::deleteFile(path), 0u);  // 0 would mean deleted
+
+  plat::closeSelf(self);
+  EXPECT_EQ(self.handle, 0u);
+  plat::closeSelf(self);  // closing twice is harmless
+  EXPECT_EQ(plat::readSelf(self, held).rfind("read " + path + ": ", 0), 0u);
+  EXPECT_TRUE(held.empty());
+  // Released: a running program's file may be renamed again (and put back).
+  ASSERT_TRUE(MoveFileExA(path.c_str(), moved.c_str(), 0));
+  EXPECT_TRUE(MoveFileExA(moved.c_str(), path.c_str(), 0));
 }
 
 }  // namespace

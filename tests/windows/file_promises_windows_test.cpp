@@ -1,0 +1,547 @@
+// The promises of platform/platform.h for readFile, writeFile, replaceFile,
+// deleteFile and makeDirs, held by the real files_windows.cpp against the
+// system failing under it (win32_wraps.h): short reads and writes, a disk
+// that fills midway, a failed flush or close, a file another program holds,
+// a file that shrinks while it is read, a folder made by someone else.
+//
+// Every row also checks that each handle the call opened was closed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/windows/scratch_windows.h"
+
+namespace {
+
+using scratch::message;
+using scratch::wide;
+using Calls = std::vector<std::string>;
+namespace hooks = wraps::hooks;
+namespace real = wraps::real;
+
+constexpr DWORD kNetNameDeleted = ERROR_NETNAME_DELETED;  // a close that reports a lost write
+
+// A WriteFile hook: writes at most `chunk` bytes a call for real; after
+// `budget` bytes in all, fails with `code` (0: never fails).
+auto cappedWrites(DWORD chunk, std::size_t budget = SIZE_MAX, DWORD code = 0) {
+  return [=, left = budget](HANDLE f, LPCVOID b, DWORD size, LPDWORD done, LPOVERLAPPED o) mutable {
+    if (left == 0 && code != 0) {
+      if (done) *done = 0;
+      SetLastError(code);
+      return FALSE;
+    }
+    const DWORD n = static_cast<DWORD>(std::min<std::size_t>({size, chunk, left}));
+    const BOOL ok = real::WriteFile(f, b, n, done, o);
+    if (ok && done) left -= *done;
+    return ok;
+  };
+}
+
+// A CloseHandle hook: closes for real, then reports a failure.
+auto failingClose(DWORD code) {
+  return [=](HANDLE h) {
+    real::CloseHandle(h);
+    SetLastError(code);
+    return FALSE;
+  };
+}
+
+// ---- readFile ------------------------------------------------------------------
+
+TEST(ReadFilePromise, WholeFileThroughShortReads) {
+  const std::string path = paths::join({scratch::folder("read-short"), "big.bin"});
+  const std::string bytes = scratch::pattern(300 * 1024 + 3);
+  scratch::put(path, bytes);
+
+  wraps::Session s(paths::parent(path));
+  hooks::ReadFile = [](HANDLE f, LPVOID b, DWORD size, LPDWORD done, LPOVERLAPPED o) {
+    return real::ReadFile(f, b, std::min<DWORD>(size, 4096), done, o);
+  };
+  std::string got = "stale";
+  EXPECT_EQ(plat::readFile(path, got), "");
+  EXPECT_TRUE(got == bytes) << "read " << got.size() << " of " << bytes.size() << " bytes";
+  EXPECT_GE(s.count("ReadFile"), 75);
+  EXPECT_EQ(s.openHandles(), Calls{});
+}
+
+TEST(ReadFilePromise, FileThatShrinksWhileReadGivesWhatIsLeft) {
+  const std::string path = paths::join({scratch::folder("read-shrink"), "state.json"});
+  const std::string bytes = scratch::pattern(100 * 1024);
+  scratch::put(path, bytes);
+
+  wraps::Session s(paths::parent(path));
+  int reads = 0;
+  hooks::ReadFile = [&](HANDLE f, LPVOID b, DWORD size, LPDWORD done, LPOVERLAPPED o) {
+    if (++reads == 1) {
+      // Another program truncates the file after its size was taken.
+      HANDLE other = real::CreateFileW(wide(path).c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr);
+      LARGE_INTEGER at{};
+      at.QuadPart = 10;
+      SetFilePointerEx(other, at, nullptr, FILE_BEGIN);
+      SetEndOfFile(other);
+      real::CloseHandle(other);
+    }
+    if (reads > 100) {  // a reader that never sees the end: stop it here rather than hang
+      SetLastError(ERROR_INVALID_FUNCTION);
+      return FALSE;
+    }
+    return real::ReadFile(f, b, size, done, o);
+  };
+  std::string got;
+  EXPECT_EQ(plat::readFile(path, got), "");
+  EXPECT_TRUE(got == bytes.substr(0, 10)) << "got " << got.size() << " bytes, want the 10 left";
+  EXPECT_EQ(s.openHandles(), Calls{});
+}
+
+TEST(ReadFilePromise, FailuresNameTheStepAndLeaveNoBytes) {
+  const std::string folder = scratch::folder("read-fail");
+  const std::string path = paths::join({folder, "state.json"});
+  scratch::put(path, scratch::pattern(64 * 1024));
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"open refused", [] { hooks::CreateFileW = wraps::fail(INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION); },
+       "open " + path + ": " + message(ERROR_SHARING_VIOLATION)},
+      {"size unknown", [] { hooks::GetFileSizeEx = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
+       "read " + path + ": " + message(ERROR_ACCESS_DENIED)},
+      {"larger than a read can hold",
+       [] {
+         hooks::GetFileSizeEx = [](HANDLE, PLARGE_INTEGER size) {
+           size->QuadPart = 0x80000000LL;
+           return TRUE;
+         };
+       },
+       "read " + path + ": " + message(ERROR_NOT_ENOUGH_MEMORY)},
+      {"read fails midway",
+       [] {
+         hooks::ReadFile = [calls = 0](HANDLE f, LPVOID b, DWORD size, LPDWORD done, LPOVERLAPPED o) mutable {
+           if (++calls == 1) return real::ReadFile(f, b, std::min<DWORD>(size, 1000), done, o);
+           SetLastError(ERROR_LOCK_VIOLATION);
+           return FALSE;
+         };
+       },
+       "read " + path + ": " + message(ERROR_LOCK_VIOLATION)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wraps::Session s(folder);
+    row.arrange();
+    std::string got = "stale";
+    EXPECT_EQ(plat::readFile(path, got), row.error);
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(s.openHandles(), Calls{});
+  }
+}
+
+// ---- writeFile -------------------------------------------------------------------
+
+TEST(WriteFilePromise, WrittenWholeOverALongerFileThroughShortWrites) {
+  const std::string path = paths::join({scratch::folder("write-short"), "Tindlewick.exe"});
+  scratch::put(path, std::string(200 * 1024, 'x'));
+  const std::string bytes = scratch::pattern(100 * 1024 + 1);
+
+  wraps::Session s(paths::parent(path));
+  hooks::WriteFile = cappedWrites(4096);
+  EXPECT_EQ(plat::writeFile(path, bytes, 0755), "");
+  EXPECT_TRUE(scratch::holds(path, bytes));
+  EXPECT_GE(s.count("WriteFile"), 25);
+  EXPECT_EQ(s.calls({"CreateFileW", "CloseHandle"}), (Calls{"CreateFileW Tindlewick.exe", "CloseHandle Tindlewick.exe"}));
+  EXPECT_EQ(s.openHandles(), Calls{});
+}
+
+TEST(WriteFilePromise, FailuresNameTheOperationAndThePath) {
+  const std::string folder = scratch::folder("write-fail");
+  const std::string path = paths::join({folder, "Uninstall.exe"});
+  const std::string bytes = scratch::pattern(64 * 1024);
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    std::string error;
+    std::string onDisk;
+  };
+  const Row rows[] = {
+      {"held by another program",
+       [&] {
+         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+       },
+       "open " + path + ": " + message(ERROR_SHARING_VIOLATION), "old"},
+      {"disk full midway", [] { hooks::WriteFile = cappedWrites(4096, 4096, ERROR_DISK_FULL); },
+       "write " + path + ": " + message(ERROR_DISK_FULL), bytes.substr(0, 4096)},
+      {"no progress",
+       [] {
+         hooks::WriteFile = [calls = 0](HANDLE, LPCVOID, DWORD, LPDWORD done, LPOVERLAPPED) mutable {
+           if (done) *done = 0;
+           if (++calls > 100) {  // a writer that keeps trying: stop it here rather than hang
+             SetLastError(ERROR_INVALID_FUNCTION);
+             return FALSE;
+           }
+           return TRUE;
+         };
+       },
+       "write " + path + ": " + message(ERROR_WRITE_FAULT), ""},
+      {"close fails", [] { hooks::CloseHandle = failingClose(kNetNameDeleted); },
+       "close " + path + ": " + message(kNetNameDeleted), bytes},
+      {"write and close fail: the first error",
+       [] {
+         hooks::WriteFile = wraps::fail(FALSE, ERROR_DISK_FULL);
+         hooks::CloseHandle = failingClose(kNetNameDeleted);
+       },
+       "write " + path + ": " + message(ERROR_DISK_FULL), ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch::put(path, "old");
+    std::string err;
+    {
+      wraps::Session s(folder);
+      row.arrange();
+      err = plat::writeFile(path, bytes, 0755);
+      EXPECT_EQ(s.openHandles(), Calls{});
+    }
+    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
+    holder = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(err, row.error);
+    EXPECT_TRUE(scratch::holds(path, row.onDisk));
+  }
+}
+
+// ---- replaceFile -----------------------------------------------------------------
+
+TEST(ReplaceFilePromise, FlushedThenClosedThenRenamed) {
+  const std::string path = paths::join({scratch::folder("replace-order"), "state.json"});
+  scratch::put(path, "old");
+  wraps::Session s(paths::parent(path));
+  DWORD flags = 0;
+  hooks::MoveFileExW = [&](LPCWSTR from, LPCWSTR to, DWORD f) {
+    flags = f;
+    return real::MoveFileExW(from, to, f);
+  };
+  EXPECT_EQ(plat::replaceFile(path, "{\"new\": 1}", 0600), "");
+  EXPECT_EQ(s.calls({"CreateFileW", "WriteFile", "FlushFileBuffers", "CloseHandle", "MoveFileExW", "DeleteFileW"}),
+            (Calls{"CreateFileW state.json.tmp", "WriteFile state.json.tmp", "FlushFileBuffers state.json.tmp",
+                   "CloseHandle state.json.tmp", "MoveFileExW state.json.tmp state.json"}));
+  // Replacing, and done on the disk when the call returns.
+  EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_TRUE(scratch::holds(path, "{\"new\": 1}"));
+  EXPECT_FALSE(scratch::exists(path + ".tmp"));
+  EXPECT_EQ(s.openHandles(), Calls{});
+}
+
+TEST(ReplaceFilePromise, StaleLongerTemporaryFromACrashNeverLeaks) {
+  const std::string folder = scratch::folder("replace-stale");
+  const std::string path = paths::join({folder, "state.json"});
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "first save");
+    scratch::remove(path);
+    if (existing) scratch::put(path, "old");
+    scratch::put(path + ".tmp", std::string(10000, 'X'));
+    EXPECT_EQ(plat::replaceFile(path, "{}", 0600), "");
+    EXPECT_TRUE(scratch::holds(path, "{}"));
+    EXPECT_FALSE(scratch::exists(path + ".tmp"));
+  }
+}
+
+// A Sleep hook that adds up the pauses and sleeps for real.
+struct Pauses {
+  DWORD total = 0;
+  std::function<void()> onPause;
+  std::function<void(DWORD)> hook() {
+    return [this](DWORD ms) {
+      total += ms;
+      if (onPause) onPause();
+      real::Sleep(ms);
+    };
+  }
+};
+
+TEST(ReplaceFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
+  const std::string folder = scratch::folder("replace-retry");
+  const std::string path = paths::join({folder, "state.json"});
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  struct Row {
+    const char* name;
+    std::function<void(Pauses&)> arrange;
+  };
+  const Row rows[] = {
+      {"sharing violation, three times",
+       [](Pauses&) { hooks::MoveFileExW = wraps::failFirst(3, FALSE, ERROR_SHARING_VIOLATION, real::MoveFileExW); }},
+      {"access denied, three times",
+       [](Pauses&) { hooks::MoveFileExW = wraps::failFirst(3, FALSE, ERROR_ACCESS_DENIED, real::MoveFileExW); }},
+      {"a real holder, let go at the second pause",
+       [&](Pauses& pauses) {
+         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+         pauses.onPause = [&, n = 0]() mutable {
+           if (++n == 2) {
+             real::CloseHandle(holder);
+             holder = INVALID_HANDLE_VALUE;
+           }
+         };
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch::put(path, "old");
+    Pauses pauses;
+    std::string err;
+    {
+      wraps::Session s(folder);
+      hooks::Sleep = pauses.hook();
+      row.arrange(pauses);
+      err = plat::replaceFile(path, "new", 0600);
+      const Calls attempts = s.calls({"MoveFileExW", "Sleep"});
+      ASSERT_GE(attempts.size(), 5u);
+      // A pause between attempts, and no more attempts once one succeeded.
+      for (std::size_t i = 0; i < attempts.size(); ++i)
+        EXPECT_EQ(attempts[i], i % 2 ? "Sleep" : "MoveFileExW state.json.tmp state.json") << "call " << i;
+      EXPECT_EQ(attempts.back(), "MoveFileExW state.json.tmp state.json");
+      EXPECT_EQ(s.openHandles(), Calls{});
+    }
+    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
+    holder = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(err, "");
+    EXPECT_TRUE(scratch::holds(path, "new"));
+    EXPECT_FALSE(scratch::exists(path + ".tmp"));
+  }
+}
+
+TEST(ReplaceFilePromise, FailureKeepsTheOldFileAndRemovesTheTemporary) {
+  const std::string folder = scratch::folder("replace-fail");
+  const std::string path = paths::join({folder, "state.json"});
+  const std::string tmp = path + ".tmp";
+  const std::string bytes = scratch::pattern(64 * 1024, 7);
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+    std::string error;
+    int renames;  // attempts expected; -1: several, with a bounded pause between
+  };
+  const Row rows[] = {
+      {"temporary file refused",
+       [&] {
+         hooks::CreateFileW = [&](LPCWSTR p, DWORD a, DWORD sh, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f,
+                                  HANDLE t) {
+           if (wide(tmp) == p) {
+             SetLastError(ERROR_ACCESS_DENIED);
+             return INVALID_HANDLE_VALUE;
+           }
+           return real::CreateFileW(p, a, sh, sa, d, f, t);
+         };
+       },
+       "open " + tmp + ": " + message(ERROR_ACCESS_DENIED), 0},
+      {"disk full midway", [] { hooks::WriteFile = cappedWrites(4096, 8192, ERROR_DISK_FULL); },
+       "write " + tmp + ": " + message(ERROR_DISK_FULL), 0},
+      {"flush fails", [] { hooks::FlushFileBuffers = wraps::fail(FALSE, ERROR_DISK_FULL); },
+       "flush " + tmp + ": " + message(ERROR_DISK_FULL), 0},
+      {"close fails", [] { hooks::CloseHandle = failingClose(kNetNameDeleted); },
+       "close " + tmp + ": " + message(kNetNameDeleted), 0},
+      {"rename fails for good", [] { hooks::MoveFileExW = wraps::fail(FALSE, ERROR_NOT_SAME_DEVICE); },
+       "rename " + path + ": " + message(ERROR_NOT_SAME_DEVICE), 1},
+      {"sharing violation that never clears", [] { hooks::MoveFileExW = wraps::fail(FALSE, ERROR_SHARING_VIOLATION); },
+       "rename " + path + ": " + message(ERROR_SHARING_VIOLATION), -1},
+      {"a real holder that never lets go",
+       [&] {
+         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+       },
+       "rename " + path + ": " + message(ERROR_ACCESS_DENIED), -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch::remove(tmp);
+    scratch::put(path, "old");
+    Pauses pauses;
+    std::string err;
+    {
+      wraps::Session s(folder);
+      hooks::Sleep = pauses.hook();
+      row.arrange();
+      err = plat::replaceFile(path, bytes, 0600);
+      const int renames = s.count("MoveFileExW");
+      if (row.renames >= 0) {
+        EXPECT_EQ(renames, row.renames);
+      } else {
+        // Long enough for a scanner to let go; short enough not to stall a save at close.
+        EXPECT_GE(renames, 3);
+        EXPECT_EQ(s.count("Sleep"), renames - 1);
+        EXPECT_GE(pauses.total, 50u);
+        EXPECT_LE(pauses.total, 2000u);
+      }
+      EXPECT_EQ(s.openHandles(), Calls{});
+    }
+    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
+    holder = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(err, row.error);
+    EXPECT_TRUE(scratch::holds(path, "old"));
+    EXPECT_FALSE(scratch::exists(tmp)) << "the temporary file is left behind";
+  }
+}
+
+// ---- deleteFile ------------------------------------------------------------------
+
+TEST(DeleteFilePromise, ReadOnlyMarkClearedBeforeTheDelete) {
+  const std::string path = paths::join({scratch::folder("delete-ro"), "Tindlewick.cmd"});
+  scratch::put(path, "x");
+  wraps::real::SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  wraps::Session s(paths::parent(path));
+  DWORD set = 0xFFFFFFFF;
+  hooks::SetFileAttributesW = [&](LPCWSTR p, DWORD attributes) {
+    set = attributes;
+    return real::SetFileAttributesW(p, attributes);
+  };
+  EXPECT_EQ(plat::deleteFile(path), 0u);
+  EXPECT_FALSE(scratch::exists(path));
+  const Calls steps = s.calls({"SetFileAttributesW", "DeleteFileW"});
+  EXPECT_EQ(steps, (Calls{"SetFileAttributesW Tindlewick.cmd", "DeleteFileW Tindlewick.cmd"}));
+  EXPECT_EQ(set & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(DeleteFilePromise, FailuresAreReported) {
+  const std::string folder = scratch::folder("delete-fail");
+  const std::string path = paths::join({folder, "state.json"});
+  // Missing.
+  scratch::remove(path);
+  EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  // In use by a program that does not share deletion.
+  scratch::put(path, "x");
+  HANDLE holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+  real::CloseHandle(holder);
+  EXPECT_TRUE(scratch::exists(path));
+  // Access denied.
+  {
+    wraps::Session s(folder);
+    hooks::DeleteFileW = wraps::fail(FALSE, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+  }
+  EXPECT_TRUE(scratch::exists(path));
+}
+
+// ---- makeDirs --------------------------------------------------------------------
+
+TEST(MakeDirsPromise, CreatesWhatIsMissingAndReportsWhatStandsInTheWay) {
+  const std::string folder = scratch::folder("mkdir");
+  const std::string existing = paths::join({folder, "existing"});
+  scratch::folder("mkdir\\existing");
+  const std::string blocker = paths::join({folder, "blocker"});
+  scratch::put(blocker, "a file");
+  const std::string raced = paths::join({folder, "raced", "inner"});
+  const std::string denied = paths::join({folder, "denied", "inner"});
+
+  struct Row {
+    const char* name;
+    std::string path;
+    std::function<void()> arrange;
+    std::string error;
+    Calls creates;  // CreateDirectoryW calls, paths below the case folder
+  };
+  const Row rows[] = {
+      {"an existing folder", existing, nullptr, "", {}},
+      {"missing parents, outermost first", paths::join({folder, "a", "b", "c"}), nullptr, "",
+       {"CreateDirectoryW a", "CreateDirectoryW a\\b", "CreateDirectoryW a\\b\\c"}},
+      {"a file in the way", paths::join({blocker, "Tindlewick"}), nullptr,
+       "mkdir " + paths::join({blocker, "Tindlewick"}) + ": " + message(ERROR_PATH_NOT_FOUND), {}},
+      {"a file at the path", blocker, nullptr, "mkdir " + blocker + ": " + message(ERROR_PATH_NOT_FOUND), {}},
+      {"made by another program between the look and the create", raced,
+       [&] {
+         hooks::CreateDirectoryW = [&](LPCWSTR p, LPSECURITY_ATTRIBUTES sa) {
+           real::CreateDirectoryW(p, sa);  // the other program is first
+           return real::CreateDirectoryW(p, sa);
+         };
+       },
+       "", {"CreateDirectoryW raced", "CreateDirectoryW raced\\inner"}},
+      {"access denied: the error names the whole path", denied,
+       [] { hooks::CreateDirectoryW = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
+       "mkdir " + denied + ": " + message(ERROR_ACCESS_DENIED), {"CreateDirectoryW denied"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wraps::Session s(folder);
+    if (row.arrange) row.arrange();
+    EXPECT_EQ(plat::makeDirs(row.path, 0755), row.error);
+    EXPECT_EQ(s.calls({"CreateDirectoryW"}), row.creates);
+    if (row.error.empty()) {
+      EXPECT_NE(real::GetFileAttributesW(wide(row.path).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    }
+  }
+  EXPECT_TRUE(scratch::holds(blocker, "a file"));
+}
+
+// A share on a server that the hooks make up: the server and the share
+// cannot be created or looked at as folders (as on Windows, where they are no
+// folders of the file system); below the share, folders come and go.
+struct MadeUpShare {
+  std::vector<std::wstring> folders{L"\\\\tw-server\\share"};
+  bool has(const std::wstring& p) const { return std::find(folders.begin(), folders.end(), p) != folders.end(); }
+  void install() {
+    hooks::GetFileAttributesW = [this](LPCWSTR p) {
+      if (has(p)) return static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
+      SetLastError(std::wstring(p) == L"\\\\tw-server" ? ERROR_BAD_NETPATH : ERROR_FILE_NOT_FOUND);
+      return INVALID_FILE_ATTRIBUTES;
+    };
+    hooks::CreateDirectoryW = [this](LPCWSTR p, LPSECURITY_ATTRIBUTES) {
+      const std::wstring path = p;
+      const std::wstring parent = path.substr(0, path.rfind(L'\\'));
+      if (path == L"\\\\tw-server" || path == L"\\\\tw-server\\share") {
+        SetLastError(ERROR_BAD_NETPATH);
+        return FALSE;
+      }
+      if (has(path)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+      }
+      if (!has(parent)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+      }
+      folders.push_back(path);
+      return TRUE;
+    };
+  }
+};
+
+TEST(MakeDirsPromise, UncPrefixIsTakenAsTheVolume) {
+  struct Row {
+    std::string path;
+    Calls creates;
+  };
+  const Row rows[] = {
+      {"\\\\tw-server\\share\\Users\\me\\Tindlewick",
+       {"CreateDirectoryW \\\\tw-server\\share\\Users", "CreateDirectoryW \\\\tw-server\\share\\Users\\me",
+        "CreateDirectoryW \\\\tw-server\\share\\Users\\me\\Tindlewick"}},
+      {"\\\\tw-server\\share\\", {}},
+      {"\\\\tw-server\\share", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    MadeUpShare share;
+    wraps::Session s;
+    share.install();
+    EXPECT_EQ(plat::makeDirs(row.path, 0755), "");
+    EXPECT_EQ(s.calls({"CreateDirectoryW"}), row.creates);
+    for (const std::string& call : s.calls({"GetFileAttributesW", "CreateDirectoryW"})) {
+      EXPECT_NE(call.find("\\\\tw-server\\share\\"), std::string::npos) << "looked at the volume itself: " << call;
+    }
+  }
+}
+
+TEST(MakeDirsPromise, ExtendedLengthPrefixOnTheRealFileSystem) {
+  const std::string nested = "\\\\?\\" + paths::join({scratch::folder("mkdir-extended"), "x", "y"});
+  EXPECT_EQ(plat::makeDirs(nested, 0755), "");
+  EXPECT_NE(real::GetFileAttributesW(wide(nested).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+}  // namespace

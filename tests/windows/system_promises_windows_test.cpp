@@ -1,0 +1,316 @@
+// The promises of platform/platform.h for getEnv, exePath and startProcess,
+// held by the real system_windows.cpp: values and paths of every length
+// around the buffer sizes (the system cutting them short as it does), and
+// what a started process gets, as tw_child_probe.exe reports it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/windows/scratch_windows.h"
+
+namespace {
+
+using scratch::message;
+using scratch::wide;
+using Calls = std::vector<std::string>;
+namespace hooks = wraps::hooks;
+namespace real = wraps::real;
+
+std::string utf8(const std::u16string& u) { return text::toUtf8(u); }
+
+// ---- getEnv ----------------------------------------------------------------------
+
+// A value of `units` UTF-16 units: letters, with "é" (two UTF-8 bytes, one
+// unit) in `mixed` values, and there a surrogate pair across unit 256, where
+// the first buffer ends, and another at the very end.
+std::u16string envValue(std::size_t units, bool mixed) {
+  std::u16string v(units, u'a');
+  for (std::size_t i = 0; i < units; ++i) v[i] = mixed && i % 3 == 2 ? u'\u00e9' : static_cast<char16_t>(u'a' + i % 26);
+  if (mixed && units >= 258) {
+    v[255] = 0xD83D;
+    v[256] = 0xDE00;
+  }
+  if (mixed && units >= 260) {
+    v[units - 2] = 0xD83D;
+    v[units - 1] = 0xDE01;
+  }
+  return v;
+}
+
+void setEnv(const char16_t* name, const std::u16string* value) {
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(name),
+                          value ? reinterpret_cast<const wchar_t*>(value->c_str()) : nullptr);
+}
+
+TEST(GetEnvPromise, ValuesOfEveryLengthAroundTheBufferSizes) {
+  for (const std::size_t units :
+       {1u, 2u, 254u, 255u, 256u, 257u, 258u, 259u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 4096u, 32766u}) {
+    for (const bool mixed : {false, true}) {
+      SCOPED_TRACE(std::to_string(units) + (mixed ? " units, mixed" : " units, ASCII"));
+      const std::u16string value = envValue(units, mixed);
+      setEnv(u"TW_ENV_LENGTH", &value);
+      std::string got;
+      EXPECT_TRUE(plat::getEnv("TW_ENV_LENGTH", got));
+      EXPECT_TRUE(got == utf8(value)) << "got " << got.size() << " bytes, want " << utf8(value).size();
+    }
+  }
+  setEnv(u"TW_ENV_LENGTH", nullptr);
+}
+
+TEST(GetEnvPromise, UnsetAndEmptyAreTwoThings) {
+  const std::u16string empty;
+  setEnv(u"TW_ENV_EMPTY", &empty);
+  setEnv(u"TW_ENV_UNSET", nullptr);
+  std::string value = "stale";
+  EXPECT_FALSE(plat::getEnv("TW_ENV_UNSET", value));
+  // The system leaves the last error alone when it finds an empty value: the
+  // not-found left by the call above must not make it read as unset.
+  SetLastError(ERROR_ENVVAR_NOT_FOUND);
+  EXPECT_TRUE(plat::getEnv("TW_ENV_EMPTY", value));
+  EXPECT_EQ(value, "");
+  setEnv(u"TW_ENV_EMPTY", nullptr);
+}
+
+TEST(GetEnvPromise, ValueThatGrowsBetweenTheTwoCalls) {
+  const std::u16string first = envValue(300, true);
+  const std::u16string longer = envValue(700, true);
+  setEnv(u"TW_ENV_GROWS", &first);
+  wraps::Session s;
+  hooks::GetEnvironmentVariableW = [&, calls = 0](LPCWSTR name, LPWSTR buffer, DWORD size) mutable {
+    const DWORD n = real::GetEnvironmentVariableW(name, buffer, size);
+    if (++calls == 1) setEnv(u"TW_ENV_GROWS", &longer);  // another thread sets it meanwhile
+    return n;
+  };
+  std::string got;
+  EXPECT_TRUE(plat::getEnv("TW_ENV_GROWS", got));
+  EXPECT_TRUE(got == utf8(longer)) << "got " << got.size() << " bytes, want " << utf8(longer).size();
+  EXPECT_EQ(s.count("GetEnvironmentVariableW"), 3);
+  setEnv(u"TW_ENV_GROWS", nullptr);
+}
+
+// ---- exePath ---------------------------------------------------------------------
+
+// A path of exactly `units` UTF-16 units, with a non-ASCII letter in it.
+std::wstring pathOfLength(std::size_t units) {
+  std::wstring p = L"C:\\Users\\J\u00f6rg\\";
+  while (p.size() < units) p += (p.size() % 40 == 39) ? L'\\' : static_cast<wchar_t>(L'a' + p.size() % 26);
+  p.resize(units);
+  p.back() = L'e';
+  return p;
+}
+
+TEST(ExePathPromise, PathsCutShortAtExactlyTheBufferSize) {
+  // Windows 7 and later cut to size - 1 units and a NUL; XP and Wine fill
+  // all size units with no NUL. Both return size.
+  for (const bool nulTerminated : {true, false}) {
+    for (const std::size_t units : {20u, 258u, 259u, 260u, 261u, 262u, 519u, 520u, 521u, 1039u, 1040u, 1041u, 32767u}) {
+      SCOPED_TRACE(std::to_string(units) + (nulTerminated ? " units, cut with a NUL" : " units, cut without a NUL"));
+      const std::wstring path = pathOfLength(units);
+      wraps::Session s;
+      hooks::GetModuleFileNameW = [&](HMODULE module, LPWSTR buffer, DWORD size) {
+        if (module != nullptr) return real::GetModuleFileNameW(module, buffer, size);
+        if (path.size() < size) {
+          std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+          return static_cast<DWORD>(path.size());
+        }
+        const DWORD kept = nulTerminated ? size - 1 : size;
+        std::memcpy(buffer, path.data(), kept * sizeof(wchar_t));
+        if (nulTerminated) buffer[kept] = L'\0';
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return size;
+      };
+      std::string got;
+      EXPECT_EQ(plat::exePath(got), "");
+      EXPECT_EQ(got, scratch::narrow(path));
+    }
+  }
+}
+
+TEST(ExePathPromise, FailureReported) {
+  wraps::Session s;
+  hooks::GetModuleFileNameW = wraps::fail(DWORD{0}, ERROR_NOT_ENOUGH_MEMORY);
+  std::string got;
+  EXPECT_EQ(plat::exePath(got), "GetModuleFileNameW: " + message(ERROR_NOT_ENOUGH_MEMORY));
+}
+
+// ---- the child probe -------------------------------------------------------------
+
+std::string probeExe() {
+  wchar_t self[MAX_PATH];
+  const DWORD n = real::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return paths::join({paths::parent(scratch::narrow(std::wstring(self, n))), "tw_child_probe.exe"});
+}
+
+// A copy of the probe at `path`, its folders made.
+void placeProbe(const std::string& path) {
+  std::wstring w = wide(path);
+  for (std::size_t at = w.find(L'\\', 3); at != std::wstring::npos; at = w.find(L'\\', at + 1))
+    real::CreateDirectoryW(w.substr(0, at).c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(wide(probeExe()).c_str(), w.c_str(), FALSE)) << "copy to " << path;
+}
+
+// The probe's report, once it is there (at most 30 s).
+std::map<std::string, std::string> awaitReport(const std::string& reportPath) {
+  std::map<std::string, std::string> fields;
+  for (int i = 0; i < 600 && !scratch::exists(reportPath); ++i) real::Sleep(50);
+  const std::string report = scratch::contents(reportPath);
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    const std::string line = report.substr(start, end - start);
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+    start = end + 1;
+  }
+  return fields;
+}
+
+void setEnvUtf8(const char16_t* name, const std::string& value) {
+  const std::u16string v = text::toUtf16(value);
+  setEnv(name, value.empty() ? nullptr : &v);
+}
+
+// A program cannot be started from a path of MAX_PATH units or more (Windows
+// and Wine alike), so the real system never cuts an executable's own path
+// here: the longest real ones, filling the first buffer to its last unit.
+TEST(ExePathPromise, RealPathsUpToTheLongestAProgramStartsFrom) {
+  const std::string folder = scratch::folder("exe-long");
+  for (const std::size_t units : {258u, 259u}) {
+    SCOPED_TRACE(std::to_string(units) + " units");
+    std::wstring rest = L"\\n" + std::to_wstring(units) + L"-";
+    const std::size_t want = units - wide(folder).size() - std::wstring(L"\\probe.exe").size();
+    while (rest.size() < want) rest += rest.size() % 100 == 99 ? L'\\' : L'd';
+    const std::string path = folder + scratch::narrow(rest) + "\\probe.exe";
+    ASSERT_EQ(wide(path).size(), units);
+    placeProbe(path);
+    const std::string report = paths::join({folder, "report-" + std::to_string(units) + ".txt"});
+    setEnvUtf8(u"TW_PROBE_REPORT", report);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + wide(path) + L"\"";
+    ASSERT_TRUE(real::CreateProcessW(wide(path).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     nullptr, &startup, &process));
+    real::CloseHandle(process.hThread);
+    real::CloseHandle(process.hProcess);
+    EXPECT_EQ(awaitReport(report)["exe_path"], path);
+  }
+  setEnvUtf8(u"TW_PROBE_REPORT", "");
+}
+
+// ---- startProcess ----------------------------------------------------------------
+
+struct Started {
+  std::string error;
+  Calls calls;
+  Calls leftOpen;
+  std::map<std::string, std::string> report;
+};
+
+// Starts the probe at `path` through plat::startProcess; lets it go on only
+// after startProcess has returned.
+Started startProbe(const std::string& path, int id) {
+  Started out;
+  const std::string report = paths::join({scratch::dir(), "start-report-" + std::to_string(id) + ".txt"});
+  const std::wstring event = L"Local\\tw-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(id);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+  scratch::remove(report);
+  setEnvUtf8(u"TW_PROBE_REPORT", report);
+  setEnvUtf8(u"TW_PROBE_RELEASE", scratch::narrow(event));
+  {
+    wraps::Session s(scratch::dir());
+    out.error = plat::startProcess(path, paths::parent(path));
+    out.calls = s.calls();
+    out.leftOpen = s.openHandles();
+  }
+  SetEvent(release);
+  if (out.error.empty()) out.report = awaitReport(report);
+  real::CloseHandle(release);
+  setEnvUtf8(u"TW_PROBE_REPORT", "");
+  setEnvUtf8(u"TW_PROBE_RELEASE", "");
+  return out;
+}
+
+TEST(StartProcessPromise, TheChildGetsItsPathAsCommandLineAndTheNullDevice) {
+  struct Row {
+    std::string where;  // below the scratch folder
+    bool quoted;
+  };
+  const Row rows[] = {
+      {"plain\\probe.exe", false},
+      {"with space\\tw probe.exe", true},
+      {"J\xc3\xb6rg & 50%\\probe.exe", true},
+      {"J\xc3\xb6rg&50%\\probe.exe", false},
+  };
+  int id = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.where);
+    const std::string path = paths::join({scratch::dir(), row.where});
+    placeProbe(path);
+    const Started started = startProbe(path, ++id);
+    EXPECT_EQ(started.error, "");
+    EXPECT_EQ(started.report.at("command_line"), row.quoted ? "\"" + path + "\"" : path) << "";
+    EXPECT_EQ(started.report.at("exe_path"), path);
+    for (const char* handle : {"stdin", "stdout", "stderr"}) EXPECT_EQ(started.report.at(handle), "null device") << handle;
+    // No wait: the child was held until startProcess had returned.
+    EXPECT_EQ(started.report.at("released"), "1");
+    for (const std::string& call : started.calls) EXPECT_EQ(call.rfind("WaitFor", 0), std::string::npos) << call;
+    EXPECT_EQ(started.leftOpen, Calls{});
+  }
+}
+
+TEST(StartProcessPromise, FailuresReportedWithNothingLeftOpen) {
+  const std::string tab = paths::join({scratch::dir(), "a\tb", "probe.exe"});
+  const std::string missing = paths::join({scratch::dir(), "missing.exe"});
+  std::wstring commandLine;
+  struct Row {
+    const char* name;
+    std::string path;
+    std::function<void()> arrange;
+    std::string error;
+    int creates;  // CreateProcessW calls expected
+  };
+  const Row rows[] = {
+      {"a tab in the path: quoted", tab,
+       [&] {
+         hooks::CreateProcessW = [&](LPCWSTR, LPWSTR line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                                     LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION) {
+           commandLine = line;
+           SetLastError(ERROR_INVALID_NAME);
+           return FALSE;
+         };
+       },
+       "fork/exec " + tab + ": " + message(ERROR_INVALID_NAME), 1},
+      {"no such file", missing, nullptr, "fork/exec " + missing + ": " + message(ERROR_FILE_NOT_FOUND), 1},
+      {"start refused", missing, [] { hooks::CreateProcessW = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
+       "fork/exec " + missing + ": " + message(ERROR_ACCESS_DENIED), 1},
+      {"null device refused", missing,
+       [] {
+         hooks::CreateFileW = [](LPCWSTR p, DWORD a, DWORD sh, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f, HANDLE t) {
+           const std::size_t n = wcslen(p);
+           if (n >= 3 && _wcsicmp(p + n - 3, L"NUL") == 0) {
+             SetLastError(ERROR_ACCESS_DENIED);
+             return INVALID_HANDLE_VALUE;
+           }
+           return real::CreateFileW(p, a, sh, sa, d, f, t);
+         };
+       },
+       "fork/exec " + missing + ": " + message(ERROR_ACCESS_DENIED), 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wraps::Session s(scratch::dir());
+    if (row.arrange) row.arrange();
+    EXPECT_EQ(plat::startProcess(row.path, paths::parent(row.path)), row.error);
+    EXPECT_EQ(s.count("CreateProcessW"), row.creates);
+    EXPECT_EQ(s.openHandles(), Calls{});
+  }
+  EXPECT_EQ(commandLine, L"\"" + wide(tab) + L"\"");
+}
+
+}  // namespace
