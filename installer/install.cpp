@@ -25,7 +25,8 @@ std::string install(const plat::SelfFile& self) {
   if (!err.empty()) return err;
   err = copySelf(self, p.uninstaller);
   if (!err.empty()) return err;
-  createLauncher(p.launcher, p.app);  // a missing Start-menu entry does not stop the install
+  // A missing Start-menu entry does not stop the install, and is not reported.
+  (void)createLauncher(p.launcher, p.app);
   registerUninstall(p.folder, p.uninstaller);
   messageBox(installSuccessText, setupCaption, installSuccessFlags);
   // Only now: the simulator must not open behind the success box.
@@ -60,7 +61,7 @@ std::string launcherScript(const std::string& app) {
   return "@echo off\r\n\"%SystemRoot%\\System32\\chcp.com\" 65001 >nul\r\n" + start + path + "\"\r\n";
 }
 
-std::string createLauncher(const std::string& launcher, const std::string& app) {
+plat::Error createLauncher(const std::string& launcher, const std::string& app) {
   std::string err = plat::makeDirs(paths::parent(launcher), folderMode);
   if (!err.empty()) return err;
   return plat::writeFile(launcher, launcherScript(app), scriptMode);

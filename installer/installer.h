@@ -111,7 +111,7 @@ extern const std::size_t appImageSize;
 // Creates the launcher's folder (with its parents) and writes the launcher
 // script (mode 0644) that starts app. The file is not attempted when the
 // folder fails.
-std::string createLauncher(const std::string& launcher, const std::string& app);
+[[nodiscard]] plat::Error createLauncher(const std::string& launcher, const std::string& app);
 
 // The launcher script's bytes. cmd expands %...% even inside quotes and reads
 // a script in the OEM code page, so every % of the path is doubled, and the
