@@ -8,7 +8,7 @@
 # Only sections that reached the image count: the map lists them after
 # "Linker script and memory map"; debug sections, fill and zero-filled data
 # (.bss, COMMON) are left out, as they take no room in the file.
-# scripts/bench sorts and formats the lines.
+# bench/report.awk sorts and formats the lines.
 
 function basename(path) { sub(/.*\//, "", path); return path }
 
