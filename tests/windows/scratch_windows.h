@@ -30,7 +30,7 @@ inline const std::string& dir() {
   static std::string folder;
   if (folder.empty()) {
     wchar_t tmp[MAX_PATH];
-    const DWORD n = GetTempPathW(MAX_PATH, tmp);
+    const DWORD n = wraps::real::GetTempPathW(MAX_PATH, tmp);
     folder = paths::join({narrow(std::wstring(tmp, n)), "tw-platform-" + std::to_string(GetCurrentProcessId()) + "-" +
                                                                   std::to_string(GetTickCount64())});
     wraps::real::CreateDirectoryW(wide(folder).c_str(), nullptr);
