@@ -38,6 +38,13 @@ inline const std::string& dir() {
   return folder;
 }
 
+// A name beside `path` to move this program's own file to for a moment:
+// this run's own, so a run that fails before moving the file back leaves
+// nothing in the way of the next run's rename.
+inline std::string aside(const std::string& path) {
+  return path + ".moved-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+}
+
 // A fresh subfolder for one case.
 inline std::string folder(const std::string& name) {
   const std::string path = paths::join({dir(), name});

@@ -84,7 +84,7 @@ auto endsAt(std::uint64_t length) {
 
 TEST(OpenSelfPromise, HeldWithReadSharingOnlyUntilClosed) {
   const std::string path = selfPath();
-  const std::string moved = path + ".moved";
+  const std::string moved = scratch::aside(path);
   wraps::Session s(paths::parent(path));
   DWORD access = 0, share = 0xFFFFFFFF, disposition = 0;
   hooks::CreateFileW = [&](LPCWSTR p, DWORD a, DWORD sh, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f, HANDLE t) {
@@ -168,6 +168,7 @@ TEST(OpenSelfPromise, AFileThatIsNotTheRunningImageIsRefusedAndNothingStaysOpen)
     EXPECT_EQ(self.handle, 0u);
     EXPECT_EQ(self.path, row.path);
     EXPECT_EQ(s.openHandles(), Calls{});
+    plat::closeSelf(self);  // should a row fail, the rows after it still find the file free
   }
 }
 
