@@ -173,12 +173,60 @@ TEST(ExePathPromise, RealPathsUpToTheLongestAProgramStartsFrom) {
 
 // ---- startProcess ----------------------------------------------------------------
 
+// What startProcess handed to the system for the start. Wine gives a child
+// the standard handles it was told of even when inheriting is off; Windows
+// gives it none. The probe cannot show that here, so the rows also look at
+// the call itself.
+struct Handed {
+  std::vector<HANDLE> listed;    // the handle list's entries
+  bool listedInheritable = false;  // each of them, when CreateProcessW was called
+  BOOL inherit = FALSE;
+  DWORD flags = 0;
+  DWORD startupSize = 0;
+  bool listGiven = false;
+  HANDLE in = nullptr, out = nullptr, err = nullptr;
+};
+
 struct Started {
   std::string error;
   Calls calls;
   Calls leftOpen;
+  Handed handed;
   std::map<std::string, std::string> report;
 };
+
+// Hooks that note what is handed over and pass every call on.
+void noteWhatIsHanded(Handed& h) {
+  hooks::UpdateProcThreadAttribute = [&h](LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute,
+                                          PVOID value, SIZE_T size, PVOID previous, PSIZE_T returned) {
+    if (attribute == PROC_THREAD_ATTRIBUTE_HANDLE_LIST) {
+      const auto* handles = static_cast<const HANDLE*>(value);
+      h.listed.assign(handles, handles + size / sizeof(HANDLE));
+    }
+    return real::UpdateProcThreadAttribute(list, flags, attribute, value, size, previous, returned);
+  };
+  hooks::CreateProcessW = [&h](LPCWSTR app, LPWSTR line, LPSECURITY_ATTRIBUTES ps, LPSECURITY_ATTRIBUTES ts,
+                               BOOL inherit, DWORD flags, LPVOID env, LPCWSTR dir, LPSTARTUPINFOW startup,
+                               LPPROCESS_INFORMATION info) {
+    h.inherit = inherit;
+    h.flags = flags;
+    h.startupSize = startup->cb;
+    h.listGiven = (flags & EXTENDED_STARTUPINFO_PRESENT) != 0 &&
+                  reinterpret_cast<const STARTUPINFOEXW*>(startup)->lpAttributeList != nullptr;
+    if (startup->dwFlags & STARTF_USESTDHANDLES) {
+      h.in = startup->hStdInput;
+      h.out = startup->hStdOutput;
+      h.err = startup->hStdError;
+    }
+    h.listedInheritable = !h.listed.empty();
+    for (HANDLE listed : h.listed) {
+      DWORD handleFlags = 0;
+      if (!GetHandleInformation(listed, &handleFlags) || !(handleFlags & HANDLE_FLAG_INHERIT))
+        h.listedInheritable = false;
+    }
+    return real::CreateProcessW(app, line, ps, ts, inherit, flags, env, dir, startup, info);
+  };
+}
 
 // An inheritable handle of the starting process, as a pipe a script gave it
 // would be: a file of a size nothing else here has, so the probe can tell it.
@@ -220,6 +268,7 @@ Started startProbe(const std::string& path, const std::string& folder, const Mar
   probe::setEnv(L"TW_PROBE_HANDLE", marker.value());
   {
     wraps::Session s(scratch::dir());
+    noteWhatIsHanded(out.handed);
     out.error = plat::startProcess(path, folder);
     out.calls = s.calls();
     out.leftOpen = s.openHandles();
@@ -287,6 +336,18 @@ TEST(StartProcessPromise, TheChildGetsItsPathItsFolderAndOnlyTheNullDevice) {
     EXPECT_EQ(started.report.at("current_directory"), folder);
     for (const char* handle : {"stdin", "stdout", "stderr"}) EXPECT_EQ(started.report.at(handle), "null device") << handle;
     EXPECT_NE(started.report.at("handle"), kMarkerSeen) << "an inheritable handle of ours reached the child";
+    // Inheriting on, limited by the list to the one handle given as all three
+    // standard handles, and that handle inheritable: else Windows refuses the
+    // start or gives the child no standard handles.
+    const Handed& h = started.handed;
+    EXPECT_TRUE(h.inherit);
+    EXPECT_TRUE(h.listGiven);
+    EXPECT_EQ(h.startupSize, sizeof(STARTUPINFOEXW));
+    ASSERT_EQ(h.listed.size(), 1u);
+    EXPECT_TRUE(h.listedInheritable);
+    EXPECT_EQ(h.in, h.listed[0]);
+    EXPECT_EQ(h.out, h.listed[0]);
+    EXPECT_EQ(h.err, h.listed[0]);
     // No wait: the child was held until startProcess had returned.
     EXPECT_EQ(started.report.at("released"), "1");
     for (const std::string& call : started.calls) EXPECT_EQ(call.rfind("WaitFor", 0), std::string::npos) << call;
