@@ -241,13 +241,13 @@ std::wstring tempOfLength(std::size_t units) {
 }
 
 TEST(TempDirPromise, AnswersAtEveryLengthAroundTheFirstBuffer) {
-  // Windows and Wine answer a buffer that is too small with the size needed,
-  // NUL included. A buffer function may also answer with the path's length
-  // and cut the path (as GetModuleFileNameW does): then a path as long as
-  // the buffer answers exactly the buffer's size, and must not be taken.
+  // A buffer that is too small is cleared and answered with the size the
+  // path needs. Windows and Wine count its NUL in; the documentation leaves
+  // that open, and without it a path as long as the buffer answers exactly
+  // the buffer's size: that answer must not be taken as the path.
   for (const bool answersLength : {false, true}) {
     for (const std::size_t units : {3u, 259u, 260u, 261u, 262u, 263u, 264u, 300u, 523u, 524u, 525u, 32766u}) {
-      SCOPED_TRACE(std::to_string(units) + (answersLength ? " units, answered with its length" : " units"));
+      SCOPED_TRACE(std::to_string(units) + (answersLength ? " units, answered without the NUL" : " units"));
       const std::wstring path = tempOfLength(units);
       std::vector<DWORD> sizes;
       wraps::Session s;
@@ -261,11 +261,8 @@ TEST(TempDirPromise, AnswersAtEveryLengthAroundTheFirstBuffer) {
           std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
           return static_cast<DWORD>(path.size());
         }
-        if (answersLength) {
-          std::memcpy(buffer, path.data(), size * sizeof(wchar_t));  // cut, no NUL
-          return static_cast<DWORD>(path.size());
-        }
-        return static_cast<DWORD>(path.size() + 1);
+        std::memset(buffer, 0, size * sizeof(wchar_t));
+        return static_cast<DWORD>(answersLength ? path.size() : path.size() + 1);
       };
       std::string got;
       EXPECT_EQ(plat::tempDir(got), "");
