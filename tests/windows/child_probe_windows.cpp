@@ -2,17 +2,25 @@
 // platform tables. It takes no arguments (startProcess passes none) and reads
 // its orders from the environment it inherited:
 //   TW_PROBE_REPORT   where to write what it got (required)
+//   TW_PROBE_STARTED  an event to set as soon as it runs (optional)
+//   TW_PROBE_HANDLE   a handle value, in decimal, that the starting process
+//                     holds as inheritable (optional)
 //   TW_PROBE_RELEASE  an event to wait for, at most 15 s, before reporting
 // The report, UTF-8, one "key=value" a line:
 //   command_line=<GetCommandLineW>
 //   exe_path=<plat::exePath, or "error: ...">
+//   current_directory=<GetCurrentDirectoryW>
 //   stdin=<what>, stdout=<what>, stderr=<what>: "null device" when the handle is
 //     a character device that is no console, reads as empty at once and takes
 //     writes; else what it is
+//   handle=<what TW_PROBE_HANDLE is here>: "none" when GetHandleInformation
+//     fails on it, "file of N bytes" when it is a file, else "another object"
 //   released=1 when the event came, 0 when the wait ran out
 // A GUI program like Tindlewick.exe, so it gets what a started simulator gets.
 #include <windows.h>
 
+#include <cstdint>
+#include <cwchar>
 #include <string>
 
 #include "platform/platform.h"
@@ -68,19 +76,44 @@ std::string describe(DWORD which, bool input) {
   return "null device";
 }
 
+// What the value the starting process passed stands for in this process.
+std::string describeHandleValue(const std::wstring& value) {
+  const auto h = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(value.c_str(), nullptr, 10)));
+  DWORD flags = 0;
+  if (!GetHandleInformation(h, &flags)) return "none";
+  LARGE_INTEGER size{};
+  if (GetFileType(h) == FILE_TYPE_DISK && GetFileSizeEx(h, &size)) return "file of " + std::to_string(size.QuadPart) + " bytes";
+  return "another object";
+}
+
+void signal(const wchar_t* variable) {
+  const std::wstring name = env(variable);
+  if (name.empty()) return;
+  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str());
+  if (event == nullptr) return;
+  SetEvent(event);
+  CloseHandle(event);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring reportPath = env(L"TW_PROBE_REPORT");
   if (reportPath.empty()) return 2;
+  signal(L"TW_PROBE_STARTED");
 
   std::string report = "command_line=" + utf8(GetCommandLineW()) + "\n";
   std::string self;
   const std::string err = plat::exePath(self);
   report += "exe_path=" + (err.empty() ? self : "error: " + err) + "\n";
+  wchar_t directory[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, directory);
+  report += "current_directory=" + (n > 0 && n <= MAX_PATH ? utf8(std::wstring(directory, n)) : "?") + "\n";
   report += "stdin=" + describe(STD_INPUT_HANDLE, true) + "\n";
   report += "stdout=" + describe(STD_OUTPUT_HANDLE, false) + "\n";
   report += "stderr=" + describe(STD_ERROR_HANDLE, false) + "\n";
+  const std::wstring handle = env(L"TW_PROBE_HANDLE");
+  if (!handle.empty()) report += "handle=" + describeHandleValue(handle) + "\n";
 
   const std::wstring release = env(L"TW_PROBE_RELEASE");
   if (!release.empty()) {

@@ -2,16 +2,19 @@
 // deleteFile and makeDirs, held by the real files_windows.cpp against the
 // system failing under it (win32_wraps.h): short reads and writes, a disk
 // that fills midway, a failed flush or close, a file another program holds,
-// a file that shrinks while it is read, a folder made by someone else.
+// a running program's file, a file that shrinks while it is read, a folder
+// made by someone else.
 //
-// Every row also checks that each handle the call opened was closed.
+// Every row that opens a handle also checks that it was closed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/windows/probe_windows.h"
 #include "tests/windows/scratch_windows.h"
 
 namespace {
@@ -407,27 +410,67 @@ TEST(DeleteFilePromise, ReadOnlyMarkClearedBeforeTheDelete) {
   EXPECT_EQ(set & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
-TEST(DeleteFilePromise, FailuresAreReported) {
+// The codes the uninstall branches on: gone already, or in use (the simulator
+// still running, another program holding the file), or not a file at all.
+TEST(DeleteFilePromise, FailuresReturnTheSystemsCode) {
   const std::string folder = scratch::folder("delete-fail");
   const std::string path = paths::join({folder, "state.json"});
-  // Missing.
-  scratch::remove(path);
-  EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
-  // In use by a program that does not share deletion.
-  scratch::put(path, "x");
-  HANDLE holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+  std::string self;
+  ASSERT_EQ(plat::exePath(self), "");
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  std::unique_ptr<probe::Running> running;
+  struct Row {
+    const char* name;
+    std::function<std::string()> arrange;  // the path to delete
+    std::uint32_t code;
+    bool stays;
+  };
+  const Row rows[] = {
+      {"missing", [&] { return path; }, ERROR_FILE_NOT_FOUND, false},
+      {"its folder missing", [&] { return paths::join({folder, "no", "state.json"}); }, ERROR_PATH_NOT_FOUND, false},
+      {"held open by a program that does not share deletion",
+       [&] {
+         scratch::put(path, "x");
+         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                     nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
-  real::CloseHandle(holder);
-  EXPECT_TRUE(scratch::exists(path));
-  // Access denied.
-  {
-    wraps::Session s(folder);
-    hooks::DeleteFileW = wraps::fail(FALSE, ERROR_ACCESS_DENIED);
-    EXPECT_EQ(plat::deleteFile(path), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+         EXPECT_NE(holder, INVALID_HANDLE_VALUE);
+         return path;
+       },
+       ERROR_SHARING_VIOLATION, true},
+      {"a folder", [&] { return scratch::folder("delete-fail\\Tindlewick"); }, ERROR_ACCESS_DENIED, true},
+      {"a running program's file",
+       [&] {
+         const std::string program = paths::join({folder, "running", "Tindlewick.exe"});
+         running = std::make_unique<probe::Running>(program);
+         EXPECT_TRUE(running->running());
+         return program;
+       },
+       ERROR_ACCESS_DENIED, true},
+      {"this program's own file", [&] { return self; }, ERROR_ACCESS_DENIED, true},
+      {"refused, as the system says",
+       [&] {
+         scratch::put(path, "x");
+         hooks::DeleteFileW = wraps::fail(FALSE, ERROR_LOCK_VIOLATION);
+         return path;
+       },
+       ERROR_LOCK_VIOLATION, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch::remove(path);
+    std::string target;
+    std::uint32_t code = 0;
+    {
+      wraps::Session s(folder);
+      target = row.arrange();
+      code = plat::deleteFile(target);
+    }
+    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
+    holder = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(code, row.code);
+    EXPECT_EQ(scratch::exists(target), row.stays);
+    running.reset();
   }
-  EXPECT_TRUE(scratch::exists(path));
 }
 
 // ---- makeDirs --------------------------------------------------------------------

@@ -118,7 +118,7 @@ TEST(FilesWindows, RunningProgramIsRenamedNotDeleted) {
   std::string self;
   ASSERT_EQ(plat::exePath(self), "");
   EXPECT_EQ(plat::deleteFile(self), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-  const std::string moved = self + ".moved";
+  const std::string moved = scratch::aside(self);
   ASSERT_EQ(plat::movePath(self, moved), 0u);
   EXPECT_FALSE(plat::pathExists(self));
   EXPECT_EQ(plat::movePath(moved, self), 0u);   // back, for the next run
@@ -172,9 +172,13 @@ TEST(FilesWindows, OwnFileIsHeldAndReadThroughItsHandle) {
   EXPECT_EQ(held.compare(0, 2, "MZ"), 0);
 
   // Held: it can be neither renamed nor deleted.
-  const std::string moved = path + ".moved";
-  EXPECT_FALSE(MoveFileExA(path.c_str(), moved.c_str(), 0));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  const std::string moved = scratch::aside(path);
+  if (MoveFileExA(path.c_str(), moved.c_str(), 0)) {
+    ADD_FAILURE() << "renamed while held";
+    MoveFileExA(moved.c_str(), path.c_str(), 0);  // back, for the tests that follow
+  } else {
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  }
   EXPECT_NE(plat::deleteFile(path), 0u);  // 0 would mean deleted
 
   plat::closeSelf(self);

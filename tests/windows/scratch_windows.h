@@ -30,12 +30,19 @@ inline const std::string& dir() {
   static std::string folder;
   if (folder.empty()) {
     wchar_t tmp[MAX_PATH];
-    const DWORD n = GetTempPathW(MAX_PATH, tmp);
+    const DWORD n = wraps::real::GetTempPathW(MAX_PATH, tmp);
     folder = paths::join({narrow(std::wstring(tmp, n)), "tw-platform-" + std::to_string(GetCurrentProcessId()) + "-" +
                                                                   std::to_string(GetTickCount64())});
     wraps::real::CreateDirectoryW(wide(folder).c_str(), nullptr);
   }
   return folder;
+}
+
+// A name beside `path` to move this program's own file to for a moment:
+// this run's own, so a run that fails before moving the file back leaves
+// nothing in the way of the next run's rename.
+inline std::string aside(const std::string& path) {
+  return path + ".moved-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
 }
 
 // A fresh subfolder for one case.

@@ -1,15 +1,19 @@
 // The promises of platform/platform.h for getEnv, exePath and startProcess,
 // held by the real system_windows.cpp: values and paths of every length
 // around the buffer sizes (the system cutting them short as it does), and
-// what a started process gets, as tw_child_probe.exe reports it.
+// what a started process gets (command line, standard handles, current
+// directory, and none of our other inheritable handles), as tw_child_probe.exe
+// reports it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tests/windows/probe_windows.h"
 #include "tests/windows/scratch_windows.h"
 
 namespace {
@@ -139,42 +143,6 @@ TEST(ExePathPromise, FailureReported) {
 
 // ---- the child probe -------------------------------------------------------------
 
-std::string probeExe() {
-  wchar_t self[MAX_PATH];
-  const DWORD n = real::GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return paths::join({paths::parent(scratch::narrow(std::wstring(self, n))), "tw_child_probe.exe"});
-}
-
-// A copy of the probe at `path`, its folders made.
-void placeProbe(const std::string& path) {
-  std::wstring w = wide(path);
-  for (std::size_t at = w.find(L'\\', 3); at != std::wstring::npos; at = w.find(L'\\', at + 1))
-    real::CreateDirectoryW(w.substr(0, at).c_str(), nullptr);
-  ASSERT_TRUE(CopyFileW(wide(probeExe()).c_str(), w.c_str(), FALSE)) << "copy to " << path;
-}
-
-// The probe's report, once it is there (at most 30 s).
-std::map<std::string, std::string> awaitReport(const std::string& reportPath) {
-  std::map<std::string, std::string> fields;
-  for (int i = 0; i < 600 && !scratch::exists(reportPath); ++i) real::Sleep(50);
-  const std::string report = scratch::contents(reportPath);
-  std::size_t start = 0;
-  while (start < report.size()) {
-    std::size_t end = report.find('\n', start);
-    if (end == std::string::npos) end = report.size();
-    const std::string line = report.substr(start, end - start);
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-    start = end + 1;
-  }
-  return fields;
-}
-
-void setEnvUtf8(const char16_t* name, const std::string& value) {
-  const std::u16string v = text::toUtf16(value);
-  setEnv(name, value.empty() ? nullptr : &v);
-}
-
 // A program cannot be started from a path of MAX_PATH units or more (Windows
 // and Wine alike), so the real system never cuts an executable's own path
 // here: the longest real ones, filling the first buffer to its last unit.
@@ -187,9 +155,9 @@ TEST(ExePathPromise, RealPathsUpToTheLongestAProgramStartsFrom) {
     while (rest.size() < want) rest += rest.size() % 100 == 99 ? L'\\' : L'd';
     const std::string path = folder + scratch::narrow(rest) + "\\probe.exe";
     ASSERT_EQ(wide(path).size(), units);
-    placeProbe(path);
+    probe::place(path);
     const std::string report = paths::join({folder, "report-" + std::to_string(units) + ".txt"});
-    setEnvUtf8(u"TW_PROBE_REPORT", report);
+    probe::setEnv(L"TW_PROBE_REPORT", report);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -198,68 +166,197 @@ TEST(ExePathPromise, RealPathsUpToTheLongestAProgramStartsFrom) {
                                      nullptr, &startup, &process));
     real::CloseHandle(process.hThread);
     real::CloseHandle(process.hProcess);
-    EXPECT_EQ(awaitReport(report)["exe_path"], path);
+    EXPECT_EQ(probe::awaitReport(report)["exe_path"], path);
   }
-  setEnvUtf8(u"TW_PROBE_REPORT", "");
+  probe::setEnv(L"TW_PROBE_REPORT", "");
 }
 
 // ---- startProcess ----------------------------------------------------------------
+
+// What startProcess handed to the system for the start. Wine gives a child
+// the standard handles it was told of even when inheriting is off; Windows
+// gives it none. The probe cannot show that here, so the rows also look at
+// the call itself.
+struct Handed {
+  std::vector<HANDLE> listed;    // the handle list's entries
+  bool listedInheritable = false;  // each of them, when CreateProcessW was called
+  BOOL inherit = FALSE;
+  DWORD flags = 0;
+  DWORD startupSize = 0;
+  bool listGiven = false;
+  HANDLE in = nullptr, out = nullptr, err = nullptr;
+};
 
 struct Started {
   std::string error;
   Calls calls;
   Calls leftOpen;
+  Handed handed;
   std::map<std::string, std::string> report;
 };
 
-// Starts the probe at `path` through plat::startProcess; lets it go on only
-// after startProcess has returned.
-Started startProbe(const std::string& path, int id) {
+// Hooks that note what is handed over and pass every call on.
+void noteWhatIsHanded(Handed& h) {
+  hooks::UpdateProcThreadAttribute = [&h](LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute,
+                                          PVOID value, SIZE_T size, PVOID previous, PSIZE_T returned) {
+    if (attribute == PROC_THREAD_ATTRIBUTE_HANDLE_LIST) {
+      const auto* handles = static_cast<const HANDLE*>(value);
+      h.listed.assign(handles, handles + size / sizeof(HANDLE));
+    }
+    return real::UpdateProcThreadAttribute(list, flags, attribute, value, size, previous, returned);
+  };
+  hooks::CreateProcessW = [&h](LPCWSTR app, LPWSTR line, LPSECURITY_ATTRIBUTES ps, LPSECURITY_ATTRIBUTES ts,
+                               BOOL inherit, DWORD flags, LPVOID env, LPCWSTR dir, LPSTARTUPINFOW startup,
+                               LPPROCESS_INFORMATION info) {
+    h.inherit = inherit;
+    h.flags = flags;
+    h.startupSize = startup->cb;
+    h.listGiven = (flags & EXTENDED_STARTUPINFO_PRESENT) != 0 &&
+                  reinterpret_cast<const STARTUPINFOEXW*>(startup)->lpAttributeList != nullptr;
+    if (startup->dwFlags & STARTF_USESTDHANDLES) {
+      h.in = startup->hStdInput;
+      h.out = startup->hStdOutput;
+      h.err = startup->hStdError;
+    }
+    h.listedInheritable = !h.listed.empty();
+    for (HANDLE listed : h.listed) {
+      DWORD handleFlags = 0;
+      if (!GetHandleInformation(listed, &handleFlags) || !(handleFlags & HANDLE_FLAG_INHERIT))
+        h.listedInheritable = false;
+    }
+    return real::CreateProcessW(app, line, ps, ts, inherit, flags, env, dir, startup, info);
+  };
+}
+
+// An inheritable handle of the starting process, as a pipe a script gave it
+// would be: a file of a size nothing else here has, so the probe can tell it.
+constexpr std::size_t kMarkerSize = 12345;
+const std::string kMarkerSeen = "file of 12345 bytes";
+
+struct Marker {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  Marker() {
+    const std::string path = paths::join({scratch::dir(), "inheritable-marker.bin"});
+    scratch::put(path, scratch::pattern(kMarkerSize));
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    handle = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               &inherit, OPEN_EXISTING, 0, nullptr);
+  }
+  ~Marker() { real::CloseHandle(handle); }
+  Marker(const Marker&) = delete;
+  Marker& operator=(const Marker&) = delete;
+  std::string value() const { return std::to_string(reinterpret_cast<std::uintptr_t>(handle)); }
+};
+
+std::string currentDirectory() {
+  wchar_t buffer[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, buffer);
+  return scratch::narrow(std::wstring(buffer, n <= MAX_PATH ? n : 0));
+}
+
+// Starts the probe at `path` in `folder` through plat::startProcess, with
+// `marker` held inheritable meanwhile; lets the probe go on only after
+// startProcess has returned.
+Started startProbe(const std::string& path, const std::string& folder, const Marker& marker, int id) {
   Started out;
   const std::string report = paths::join({scratch::dir(), "start-report-" + std::to_string(id) + ".txt"});
   const std::wstring event = L"Local\\tw-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(id);
   HANDLE release = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
   scratch::remove(report);
-  setEnvUtf8(u"TW_PROBE_REPORT", report);
-  setEnvUtf8(u"TW_PROBE_RELEASE", scratch::narrow(event));
+  probe::setEnv(L"TW_PROBE_REPORT", report);
+  probe::setEnv(L"TW_PROBE_RELEASE", scratch::narrow(event));
+  probe::setEnv(L"TW_PROBE_HANDLE", marker.value());
   {
     wraps::Session s(scratch::dir());
-    out.error = plat::startProcess(path, paths::parent(path));
+    noteWhatIsHanded(out.handed);
+    out.error = plat::startProcess(path, folder);
     out.calls = s.calls();
     out.leftOpen = s.openHandles();
   }
   SetEvent(release);
-  if (out.error.empty()) out.report = awaitReport(report);
+  if (out.error.empty()) out.report = probe::awaitReport(report);
   real::CloseHandle(release);
-  setEnvUtf8(u"TW_PROBE_REPORT", "");
-  setEnvUtf8(u"TW_PROBE_RELEASE", "");
+  for (const wchar_t* name : {L"TW_PROBE_REPORT", L"TW_PROBE_RELEASE", L"TW_PROBE_HANDLE"}) probe::setEnv(name, "");
   return out;
 }
 
-TEST(StartProcessPromise, TheChildGetsItsPathAsCommandLineAndTheNullDevice) {
+// The probe itself, started as a plain CreateProcessW with inheritance on and
+// no list or folder: it does see the marker and our current directory. So
+// when a row below reports neither, startProcess kept them from the child.
+TEST(StartProcessPromise, ProbeSeesWhatAPlainStartHandsOver) {
+  const Marker marker;
+  ASSERT_NE(marker.handle, INVALID_HANDLE_VALUE);
+  const std::string path = paths::join({scratch::dir(), "plain-start", "probe.exe"});
+  probe::place(path);
+  const std::string report = paths::join({scratch::dir(), "plain-start", "report.txt"});
+  probe::setEnv(L"TW_PROBE_REPORT", report);
+  probe::setEnv(L"TW_PROBE_HANDLE", marker.value());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring commandLine = wide(path);
+  const BOOL started = real::CreateProcessW(wide(path).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            nullptr, &startup, &process);
+  probe::setEnv(L"TW_PROBE_REPORT", "");
+  probe::setEnv(L"TW_PROBE_HANDLE", "");
+  ASSERT_TRUE(started);
+  real::CloseHandle(process.hThread);
+  real::CloseHandle(process.hProcess);
+  auto fields = probe::awaitReport(report);
+  EXPECT_EQ(fields["handle"], kMarkerSeen);
+  EXPECT_EQ(fields["current_directory"], currentDirectory());
+}
+
+TEST(StartProcessPromise, TheChildGetsItsPathItsFolderAndOnlyTheNullDevice) {
+  const Marker marker;
+  ASSERT_NE(marker.handle, INVALID_HANDLE_VALUE);
+  const std::string elsewhere = scratch::folder("start in J\xc3\xb6rg");
   struct Row {
-    std::string where;  // below the scratch folder
+    std::string where;    // below the scratch folder
     bool quoted;
+    std::string startIn;  // "": the program's own folder
   };
   const Row rows[] = {
-      {"plain\\probe.exe", false},
-      {"with space\\tw probe.exe", true},
-      {"J\xc3\xb6rg & 50%\\probe.exe", true},
-      {"J\xc3\xb6rg&50%\\probe.exe", false},
+      {"plain\\probe.exe", false, ""},
+      {"with space\\tw probe.exe", true, elsewhere},
+      {"J\xc3\xb6rg & 50%\\probe.exe", true, ""},
+      {"J\xc3\xb6rg&50%\\probe.exe", false, elsewhere},
   };
   int id = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.where);
     const std::string path = paths::join({scratch::dir(), row.where});
-    placeProbe(path);
-    const Started started = startProbe(path, ++id);
+    const std::string folder = row.startIn.empty() ? paths::parent(path) : row.startIn;
+    ASSERT_NE(folder, currentDirectory());
+    probe::place(path);
+    const Started started = startProbe(path, folder, marker, ++id);
     EXPECT_EQ(started.error, "");
     EXPECT_EQ(started.report.at("command_line"), row.quoted ? "\"" + path + "\"" : path) << "";
     EXPECT_EQ(started.report.at("exe_path"), path);
+    EXPECT_EQ(started.report.at("current_directory"), folder);
     for (const char* handle : {"stdin", "stdout", "stderr"}) EXPECT_EQ(started.report.at(handle), "null device") << handle;
+    EXPECT_NE(started.report.at("handle"), kMarkerSeen) << "an inheritable handle of ours reached the child";
+    // Inheriting on, limited by the list to the one handle given as all three
+    // standard handles, and that handle inheritable: else Windows refuses the
+    // start or gives the child no standard handles.
+    const Handed& h = started.handed;
+    EXPECT_TRUE(h.inherit);
+    EXPECT_TRUE(h.listGiven);
+    EXPECT_EQ(h.startupSize, sizeof(STARTUPINFOEXW));
+    ASSERT_EQ(h.listed.size(), 1u);
+    EXPECT_TRUE(h.listedInheritable);
+    EXPECT_EQ(h.in, h.listed[0]);
+    EXPECT_EQ(h.out, h.listed[0]);
+    EXPECT_EQ(h.err, h.listed[0]);
     // No wait: the child was held until startProcess had returned.
     EXPECT_EQ(started.report.at("released"), "1");
     for (const std::string& call : started.calls) EXPECT_EQ(call.rfind("WaitFor", 0), std::string::npos) << call;
+    // The attribute list outlives the start and is deleted after it.
+    Calls steps;
+    for (const std::string& call : started.calls) steps.push_back(call.substr(0, call.find(' ')));
+    EXPECT_EQ(steps, (Calls{"CreateFileW", "InitializeProcThreadAttributeList", "InitializeProcThreadAttributeList",
+                            "UpdateProcThreadAttribute", "CreateProcessW", "DeleteProcThreadAttributeList",
+                            "CloseHandle", "CloseHandle", "CloseHandle"}));
     EXPECT_EQ(started.leftOpen, Calls{});
   }
 }
@@ -289,6 +386,21 @@ TEST(StartProcessPromise, FailuresReportedWithNothingLeftOpen) {
       {"no such file", missing, nullptr, "fork/exec " + missing + ": " + message(ERROR_FILE_NOT_FOUND), 1},
       {"start refused", missing, [] { hooks::CreateProcessW = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
        "fork/exec " + missing + ": " + message(ERROR_ACCESS_DENIED), 1},
+      {"size of the attribute list unknown", missing,
+       [] { hooks::InitializeProcThreadAttributeList = wraps::fail(FALSE, ERROR_NOT_ENOUGH_MEMORY); },
+       "fork/exec " + missing + ": " + message(ERROR_NOT_ENOUGH_MEMORY), 0},
+      {"attribute list not initialised", missing,
+       [] {
+         hooks::InitializeProcThreadAttributeList = [](LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags,
+                                                       PSIZE_T size) {
+           if (list == nullptr) return real::InitializeProcThreadAttributeList(list, count, flags, size);
+           SetLastError(ERROR_INVALID_PARAMETER);
+           return FALSE;
+         };
+       },
+       "fork/exec " + missing + ": " + message(ERROR_INVALID_PARAMETER), 0},
+      {"handle list refused", missing, [] { hooks::UpdateProcThreadAttribute = wraps::fail(FALSE, ERROR_NOT_SUPPORTED); },
+       "fork/exec " + missing + ": " + message(ERROR_NOT_SUPPORTED), 0},
       {"null device refused", missing,
        [] {
          hooks::CreateFileW = [](LPCWSTR p, DWORD a, DWORD sh, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f, HANDLE t) {

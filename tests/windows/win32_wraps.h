@@ -39,7 +39,12 @@
   X(CreateProcessW, BOOL, (LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processSecurity, LPSECURITY_ATTRIBUTES threadSecurity, BOOL inherit, DWORD creationFlags, LPVOID environment, LPCWSTR directory, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION process), (application, commandLine, processSecurity, threadSecurity, inherit, creationFlags, environment, directory, startup, process)) \
   X(WaitForSingleObject, DWORD, (HANDLE handle, DWORD milliseconds), (handle, milliseconds)) \
   X(SetDefaultDllDirectories, BOOL, (DWORD flags), (flags)) \
-  X(LoadLibraryExW, HMODULE, (LPCWSTR name, HANDLE file, DWORD flags), (name, file, flags))
+  X(LoadLibraryExW, HMODULE, (LPCWSTR name, HANDLE file, DWORD flags), (name, file, flags)) \
+  X(RemoveDirectoryW, BOOL, (LPCWSTR path), (path)) \
+  X(GetTempPathW, DWORD, (DWORD size, LPWSTR buffer), (size, buffer)) \
+  X(InitializeProcThreadAttributeList, BOOL, (LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags, PSIZE_T size), (list, count, flags, size)) \
+  X(UpdateProcThreadAttribute, BOOL, (LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute, PVOID value, SIZE_T size, PVOID previous, PSIZE_T returned), (list, flags, attribute, value, size, previous, returned)) \
+  X(DeleteProcThreadAttributeList, void, (LPPROC_THREAD_ATTRIBUTE_LIST list), (list))
 // clang-format on
 
 namespace wraps {
@@ -76,7 +81,8 @@ class Session {
   std::vector<std::string> calls(std::initializer_list<const char*> procs) const;
   int count(const char* proc) const;
   // Handles opened by recorded calls (files, processes, threads) that no
-  // CloseHandle has been given: "file state.json.tmp", "process ...".
+  // CloseHandle has been given, and attribute lists initialised and not
+  // deleted: "file state.json.tmp", "process ...", "attribute list".
   std::vector<std::string> openHandles() const;
 };
 

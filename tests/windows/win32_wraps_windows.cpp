@@ -46,6 +46,7 @@ void describe(std::string& out, HANDLE handle) {
   const auto it = open.find(handle);
   if (it != open.end()) out += " " + it->second.substr(it->second.find(' ') + 1);
 }
+void describe(std::string& out, LPPROC_THREAD_ATTRIBUTE_LIST list) { describe(out, static_cast<HANDLE>(list)); }
 template <typename T>
 void describe(std::string&, T) {}
 
@@ -72,6 +73,11 @@ void track(R result, A... a) {
     // The product's side is done once it closes: a hook that reports a failed
     // close still closes the handle for real.
     open.erase(std::get<0>(args));
+  } else if constexpr (P == Proc::InitializeProcThreadAttributeList) {
+    // The first call only asks for the size (no list): nothing to free yet.
+    if (result && std::get<0>(args) != nullptr) open[static_cast<HANDLE>(std::get<0>(args))] = "attribute list";
+  } else if constexpr (P == Proc::DeleteProcThreadAttributeList) {
+    open.erase(static_cast<HANDLE>(std::get<0>(args)));
   }
 }
 
@@ -92,6 +98,7 @@ R call(const char* name, Real realProc, Hook& hook, A... a) {
     if (hook) hook(a...);
     else realProc(a...);
     --depth;
+    track<P>(true, a...);
   } else {
     R result = hook ? hook(a...) : realProc(a...);
     const DWORD error = GetLastError();

@@ -1,0 +1,307 @@
+// The promises of platform/platform.h for movePath, removeDir, pathExists and
+// tempDir, the steps the uninstall is made of, held by the real
+// files_windows.cpp and system_windows.cpp: the codes the real system gives
+// (a running program, a file held open, a folder that is not empty), the
+// codes a row injects passed through as they are, and GetTempPathW's answers
+// at every length around the first buffer size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/windows/probe_windows.h"
+#include "tests/windows/scratch_windows.h"
+
+namespace {
+
+using scratch::message;
+using scratch::wide;
+using Calls = std::vector<std::string>;
+using Codes = std::vector<std::uint32_t>;
+namespace hooks = wraps::hooks;
+namespace real = wraps::real;
+
+// ---- movePath ------------------------------------------------------------------
+
+TEST(MovePathPromise, APlainRenameThatNeverReplacesAndPassesTheCodeOn) {
+  const std::string folder = scratch::folder("move");
+  const std::string from = paths::join({folder, "Uninstall.exe"});
+  const std::string to = paths::join({folder, "Tindlewick-uninstall-0123456789abcdef.exe"});
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  std::unique_ptr<probe::Running> running;
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;  // from holds "from" unless it says otherwise
+    DWORD inject;                   // the system's answer to the rename; 0: the real one
+    Codes codes;                    // what movePath may return
+    const char* fromAfter;          // contents, or "<missing>"
+    const char* toAfter;
+  };
+  const Row rows[] = {
+      {"a file, within its folder", nullptr, 0, {0}, "<missing>", "from"},
+      {"onto an existing file", [&] { scratch::put(to, "to"); }, 0, {ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS},
+       "from", "to"},
+      {"a running program's file",
+       [&] {
+         scratch::remove(from);
+         running = std::make_unique<probe::Running>(from);
+         ASSERT_TRUE(running->running());
+       },
+       0, {0}, "<missing>", nullptr},
+      {"a file held open by a program that does not share deletion",
+       [&] {
+         holder = real::CreateFileW(wide(from).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+       },
+       0, {ERROR_SHARING_VIOLATION}, "from", "<missing>"},
+      {"nothing to move", [&] { scratch::remove(from); }, 0, {ERROR_FILE_NOT_FOUND}, "<missing>", "<missing>"},
+      {"another volume", nullptr, ERROR_NOT_SAME_DEVICE, {ERROR_NOT_SAME_DEVICE}, "from", "<missing>"},
+      {"refused", nullptr, ERROR_ACCESS_DENIED, {ERROR_ACCESS_DENIED}, "from", "<missing>"},
+      {"held, as the system says", nullptr, ERROR_SHARING_VIOLATION, {ERROR_SHARING_VIOLATION}, "from", "<missing>"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch::remove(to);
+    scratch::put(from, "from");
+    if (row.arrange) row.arrange();
+    std::uint32_t code = 0;
+    std::vector<DWORD> flags;
+    {
+      wraps::Session s(folder);
+      hooks::MoveFileExW = [&](LPCWSTR f, LPCWSTR t, DWORD given) {
+        flags.push_back(given);
+        if (row.inject == 0) return real::MoveFileExW(f, t, given);
+        SetLastError(row.inject);
+        return FALSE;
+      };
+      code = plat::movePath(from, to);
+      // One plain rename: no replacing, no copy to another volume, no retry.
+      EXPECT_EQ(s.calls(), Calls{"MoveFileExW Uninstall.exe Tindlewick-uninstall-0123456789abcdef.exe"});
+      EXPECT_EQ(flags, std::vector<DWORD>{0});
+    }
+    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
+    holder = INVALID_HANDLE_VALUE;
+    EXPECT_NE(std::find(row.codes.begin(), row.codes.end(), code), row.codes.end()) << "code " << code;
+    EXPECT_EQ(scratch::contents(from), row.fromAfter);
+    if (row.toAfter != nullptr) {
+      EXPECT_EQ(scratch::contents(to), row.toAfter);
+    } else {
+      EXPECT_TRUE(scratch::exists(to));
+    }
+    running.reset();
+  }
+}
+
+TEST(MovePathPromise, AFolderMovesWithItsContent) {
+  const std::string folder = scratch::folder("move-folder");
+  const std::string from = scratch::folder("move-folder\\Tindlewick");
+  scratch::put(paths::join({from, "notes.txt"}), "mine");
+  const std::string to = paths::join({folder, "Tindlewick-old"});
+  EXPECT_EQ(plat::movePath(from, to), 0u);
+  EXPECT_FALSE(scratch::exists(from));
+  EXPECT_TRUE(scratch::holds(paths::join({to, "notes.txt"}), "mine"));
+  // And never into a folder that is there already.
+  scratch::folder("move-folder\\Tindlewick");
+  const std::uint32_t code = plat::movePath(from, to);
+  EXPECT_TRUE(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) << code;
+  EXPECT_TRUE(scratch::exists(from));
+  EXPECT_TRUE(scratch::holds(paths::join({to, "notes.txt"}), "mine"));
+}
+
+// ---- removeDir -----------------------------------------------------------------
+
+TEST(RemoveDirPromise, OnlyAnEmptyFolderNeverItsContent) {
+  const std::string folder = scratch::folder("rmdir");
+  const std::string target = paths::join({folder, "Tindlewick"});
+  struct Row {
+    const char* name;
+    std::string path;
+    std::function<std::string()> arrange;  // what must survive, "" for nothing
+    DWORD inject;                          // the system's answer; 0: the real one
+    std::uint32_t code;
+    bool stays;
+  };
+  const auto makeTarget = [&] { scratch::folder("rmdir\\Tindlewick"); };
+  const Row rows[] = {
+      {"empty", target, [&] { makeTarget(); return std::string(); }, 0, 0, false},
+      {"holding a user's file", target,
+       [&] {
+         makeTarget();
+         const std::string file = paths::join({target, "my notes.txt"});
+         scratch::put(file, "mine");
+         return file;
+       },
+       0, ERROR_DIR_NOT_EMPTY, true},
+      {"holding a read-only hidden file", target,
+       [&] {
+         makeTarget();
+         const std::string file = paths::join({target, "desktop.ini"});
+         scratch::put(file, "mine");
+         real::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+         return file;
+       },
+       0, ERROR_DIR_NOT_EMPTY, true},
+      {"holding an empty folder", target,
+       [&] {
+         makeTarget();
+         return scratch::folder("rmdir\\Tindlewick\\logs");
+       },
+       0, ERROR_DIR_NOT_EMPTY, true},
+      {"missing", paths::join({folder, "missing"}), [] { return std::string(); }, 0, ERROR_FILE_NOT_FOUND, false},
+      {"its parent missing", paths::join({folder, "no", "Tindlewick"}), [] { return std::string(); }, 0,
+       ERROR_PATH_NOT_FOUND, false},
+      {"a file", paths::join({folder, "a file"}),
+       [&] {
+         scratch::put(paths::join({folder, "a file"}), "mine");
+         return paths::join({folder, "a file"});
+       },
+       0, ERROR_DIRECTORY, true},
+      {"in use, as the system says", target, [&] { makeTarget(); return std::string(); }, ERROR_SHARING_VIOLATION,
+       ERROR_SHARING_VIOLATION, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string survivor = row.arrange();
+    std::uint32_t code = 0;
+    {
+      wraps::Session s(folder);
+      if (row.inject != 0) hooks::RemoveDirectoryW = wraps::fail(FALSE, row.inject);
+      code = plat::removeDir(row.path);
+      // One removal of the folder itself: nothing inside it is touched.
+      EXPECT_EQ(s.calls(), Calls{"RemoveDirectoryW " + row.path.substr(folder.size() + 1)});
+    }
+    EXPECT_EQ(code, row.code);
+    EXPECT_EQ(scratch::exists(row.path), row.stays);
+    if (!survivor.empty()) {
+      EXPECT_TRUE(scratch::exists(survivor)) << survivor << " was removed";
+    }
+    // Cleared for the next row, past the product.
+    if (!survivor.empty()) {
+      real::SetFileAttributesW(wide(survivor).c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!real::DeleteFileW(wide(survivor).c_str())) real::RemoveDirectoryW(wide(survivor).c_str());
+    }
+    real::RemoveDirectoryW(wide(target).c_str());
+  }
+}
+
+// ---- pathExists ----------------------------------------------------------------
+
+TEST(PathExistsPromise, OnlyNotFoundCountsAsAbsent) {
+  const std::string folder = scratch::folder("exists");
+  const std::string file = paths::join({folder, "state.json"});
+  scratch::put(file, "{}");
+  const std::string missing = paths::join({folder, "state.json.tmp"});
+  struct Row {
+    const char* name;
+    std::string path;
+    DWORD inject;  // the attribute query's failure; 0: the real answer
+    bool exists;
+  };
+  const Row rows[] = {
+      {"a file", file, 0, true},
+      {"a folder", folder, 0, true},
+      {"a missing file", missing, 0, false},
+      {"a missing folder on the way", paths::join({folder, "no", "state.json"}), 0, false},
+      {"not found, as the system says", file, ERROR_FILE_NOT_FOUND, false},
+      {"path not found, as the system says", file, ERROR_PATH_NOT_FOUND, false},
+      {"access denied", missing, ERROR_ACCESS_DENIED, true},
+      {"held by another program", missing, ERROR_SHARING_VIOLATION, true},
+      {"a drive that is not ready", missing, ERROR_NOT_READY, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wraps::Session s(folder);
+    if (row.inject != 0) hooks::GetFileAttributesW = wraps::fail(INVALID_FILE_ATTRIBUTES, row.inject);
+    // A not-found left over from an earlier call must not count.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(plat::pathExists(row.path), row.exists);
+    EXPECT_EQ(s.count("GetFileAttributesW"), 1);
+  }
+}
+
+// ---- tempDir -------------------------------------------------------------------
+
+// The first buffer: room for the longest answer Windows documents (MAX_PATH + 1
+// units) and its NUL.
+constexpr std::size_t kFirstBuffer = MAX_PATH + 2;
+
+// A temporary folder's path of exactly `units` UTF-16 units, ending in a
+// backslash, with a non-ASCII letter in it.
+std::wstring tempOfLength(std::size_t units) {
+  std::wstring p = L"C:\\Users\\J\u00f6rg\\AppData\\Local\\Temp\\";
+  while (p.size() < units) p += (p.size() % 50 == 49) ? L'\\' : static_cast<wchar_t>(L'a' + p.size() % 26);
+  p.resize(units);
+  p.back() = L'\\';
+  return p;
+}
+
+TEST(TempDirPromise, AnswersAtEveryLengthAroundTheFirstBuffer) {
+  // A buffer that is too small is cleared and answered with the size the
+  // path needs. Windows and Wine count its NUL in; the documentation leaves
+  // that open, and without it a path as long as the buffer answers exactly
+  // the buffer's size: that answer must not be taken as the path.
+  for (const bool answersLength : {false, true}) {
+    for (const std::size_t units : {3u, 259u, 260u, 261u, 262u, 263u, 264u, 300u, 523u, 524u, 525u, 32766u}) {
+      SCOPED_TRACE(std::to_string(units) + (answersLength ? " units, answered without the NUL" : " units"));
+      const std::wstring path = tempOfLength(units);
+      std::vector<DWORD> sizes;
+      wraps::Session s;
+      hooks::GetTempPathW = [&](DWORD size, LPWSTR buffer) {
+        sizes.push_back(size);
+        if (sizes.size() > 10) {  // a caller that keeps asking: stop it here rather than hang
+          SetLastError(ERROR_INVALID_FUNCTION);
+          return DWORD{0};
+        }
+        if (path.size() < size) {
+          std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+          return static_cast<DWORD>(path.size());
+        }
+        std::memset(buffer, 0, size * sizeof(wchar_t));
+        return static_cast<DWORD>(answersLength ? path.size() : path.size() + 1);
+      };
+      std::string got;
+      EXPECT_EQ(plat::tempDir(got), "");
+      EXPECT_EQ(got, scratch::narrow(path));
+      // The first buffer, then, when that was too small, one of the size asked.
+      ASSERT_FALSE(sizes.empty());
+      EXPECT_EQ(sizes[0], kFirstBuffer);
+      EXPECT_EQ(sizes.size(), units < kFirstBuffer ? 1u : 2u);
+    }
+  }
+}
+
+TEST(TempDirPromise, FailuresNamed) {
+  struct Row {
+    const char* name;
+    std::function<DWORD(DWORD, LPWSTR)> answer;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"refused", wraps::fail(DWORD{0}, ERROR_FILENAME_EXCED_RANGE),
+       "GetTempPathW: " + message(ERROR_FILENAME_EXCED_RANGE)},
+      // Set anew by another thread between each two calls, longer each time.
+      {"never fits", [](DWORD size, LPWSTR) { return size + 10; },
+       "GetTempPathW: " + message(ERROR_INSUFFICIENT_BUFFER)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wraps::Session s;
+    int calls = 0;
+    hooks::GetTempPathW = [&](DWORD size, LPWSTR buffer) {
+      if (++calls > 10) {  // a caller that keeps asking: stop it here rather than hang
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return DWORD{0};
+      }
+      return row.answer(size, buffer);
+    };
+    std::string got;
+    EXPECT_EQ(plat::tempDir(got), row.error);
+  }
+}
+
+}  // namespace
