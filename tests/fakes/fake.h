@@ -4,6 +4,13 @@
 // functions (files, environment, clock, process start) run over in-memory
 // state. Every fake appends a line to fake::calls, so tests can assert the
 // exact arguments and the order of calls across both doors.
+//
+// One file a library, each listing the procedures it fakes and their call-log
+// lines: fake_user32.cpp, fake_gdi32.cpp (their window state in
+// fake_windows.h), fake_kernel32.cpp, fake_advapi32.cpp (its registry in
+// fake_registry.h), fake_bcrypt.cpp, fake_bcryptprimitives.cpp; the platform
+// functions of platform/platform.h in fake_platform.cpp; the resolver, call
+// log, reset and helpers in fake_core.cpp.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +38,13 @@ int callIndex(const std::string& prefix);
 
 // Registers a fake procedure (done by each fake module at start-up).
 void setProc(win::Proc proc, void* address);
+// The same, named by the procedure's api:: object, so that a fake whose type is
+// not exactly the procedure's does not compile: setProc(win::api::ShowWindow,
+// &fakeShowWindow).
+template <win::Proc P, typename Fn>
+void setProc(const win::api::Bound<P, Fn>& /*procedure*/, Fn fake) {
+  setProc(P, reinterpret_cast<void*>(fake));
+}
 // Makes a bound procedure unavailable (boundProc returns null), as on a system
 // that lacks it; undone by reset(). A procedure with no fake registered is a
 // broken test instead: boundProc names it on stderr and aborts.
@@ -48,7 +62,7 @@ void onReset(std::function<void()> resetter);
 // environment variables, no windows, a fixed clock, working random source.
 void reset();
 
-// ---- message boxes (MessageBoxW) -------------------------------------------
+// ---- message boxes (MessageBoxW, fake_user32.cpp) -----------------------------
 struct Box {
   win::Handle owner;
   std::u16string text;
@@ -60,7 +74,7 @@ extern std::deque<std::int32_t> answers;   // answers for the next boxes; IDOK w
 // Run while a box is "open", before it returns its answer (to check what exists then).
 extern std::function<void(const Box&)> whileBoxOpen;
 
-// ---- file system ----------------------------------------------------------------
+// ---- file system (fake_platform.cpp) -----------------------------------------------
 struct Node {
   bool dir = false;
   std::string bytes;
@@ -100,26 +114,29 @@ extern std::string temp;                         // what plat::tempDir returns (
 extern std::vector<std::string> started;         // paths passed to startProcess
 extern std::vector<std::string> startFolders;    // the current directory of each start
 extern plat::Now clock;                          // what plat::now returns
-// Bytes the random source hands out (cycled); processPrngWorks/bcryptWorks switch
-// the two sources.
+// Bytes the random sources hand out (cycled; fake_bcrypt.cpp); processPrngWorks
+// (fake_bcryptprimitives.cpp) and bcryptWorks switch the two sources.
 extern std::vector<std::uint8_t> randomPool;
 extern bool processPrngWorks;
 extern bool bcryptWorks;
+// Fills buffer with the pool's next count bytes, where the last draw of either
+// source stopped (bytes 0, 1, 2, ... when the pool is empty).
+void fillRandom(std::uint8_t* buffer, std::size_t count);
 // Sets clock from a UTC time and a local offset in minutes.
 void setClock(int year, int month, int day, int hour, int minute, int second,
               int utcOffsetMinutes, std::int64_t extraNanos = 0);
 
-// ---- system messages (FormatMessageW) ------------------------------------------
+// ---- system messages (FormatMessageW, fake_kernel32.cpp) -----------------------
 // Message table by code; a code missing here makes FormatMessageW fail.
 extern std::map<std::uint32_t, std::u16string> systemMessages;
 // Language ids asked, in order.
 extern std::vector<std::uint32_t> messageLanguages;
 
 // Paths marked for deletion at restart (MoveFileExW with a NULL new name and
-// MOVEFILE_DELAY_UNTIL_REBOOT), in order.
+// MOVEFILE_DELAY_UNTIL_REBOOT; fake_kernel32.cpp), in order.
 extern std::vector<std::string> restartMarks;
 
-// ---- the running program's own file (openSelf, readSelf, closeSelf) -------------
+// ---- the running program's own file (openSelf, readSelf, closeSelf; fake_platform.cpp)
 // Call-log lines: "openSelf <path>", "readSelf <path>", "closeSelf <path>" (the
 // last only when an open handle is closed).
 //
@@ -141,5 +158,9 @@ void putExe(const std::string& path, const std::string& bytes);
 // ---- helpers ----------------------------------------------------------------------
 std::string utf8(const std::u16string& s);
 std::u16string utf16(const std::string& s);
+// Numbers as the call log writes them: hex(0x10001) is "0x10001" (lower case),
+// dec(-1) is "-1".
+std::string hex(std::uintptr_t v);
+std::string dec(long long v);
 
 }  // namespace fake

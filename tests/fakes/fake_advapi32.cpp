@@ -1,6 +1,6 @@
-// Fakes of the bound advapi32 registry procedures (see fake_registry.h).
-#include <cstdio>
-
+// The advapi32 fakes: RegCreateKeyExW, RegSetValueExW, RegCloseKey and
+// RegDeleteTreeW, over the in-memory registry of fake_registry.h, which also
+// lists their call-log lines.
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
 
@@ -28,12 +28,6 @@ constexpr std::uint32_t REG_CREATED_NEW_KEY = 1;
 constexpr std::uint32_t REG_OPENED_EXISTING_KEY = 2;
 
 win::Handle nextHandle = 0x1000;
-
-std::string hex(std::uintptr_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
 
 std::int32_t fakeRegCreateKeyExW(win::Handle root, const char16_t* subKey, std::uint32_t reserved,
                                  char16_t* className, std::uint32_t options, std::uint32_t access,
@@ -101,10 +95,11 @@ std::int32_t fakeRegDeleteTreeW(win::Handle root, const char16_t* subKey) {
 
 struct Init {
   Init() {
-    setProc(win::Proc::RegCreateKeyExW, reinterpret_cast<void*>(&fakeRegCreateKeyExW));
-    setProc(win::Proc::RegSetValueExW, reinterpret_cast<void*>(&fakeRegSetValueExW));
-    setProc(win::Proc::RegCloseKey, reinterpret_cast<void*>(&fakeRegCloseKey));
-    setProc(win::Proc::RegDeleteTreeW, reinterpret_cast<void*>(&fakeRegDeleteTreeW));
+    namespace api = win::api;
+    setProc(api::RegCreateKeyExW, &fakeRegCreateKeyExW);
+    setProc(api::RegSetValueExW, &fakeRegSetValueExW);
+    setProc(api::RegCloseKey, &fakeRegCloseKey);
+    setProc(api::RegDeleteTreeW, &fakeRegDeleteTreeW);
     onReset([] {
       regKeys.clear();
       regCreates.clear();

@@ -1,4 +1,5 @@
-// Resolver, call log and reset for the fakes.
+// What every fake shares: the resolver behind win::boundProc, the call log,
+// reset, and the text and number helpers of fake.h.
 #include <cstdio>
 #include <cstdlib>
 
@@ -77,6 +78,14 @@ std::string utf8(const std::u16string& s) {
   }
   return out;
 }
+
+std::string hex(std::uintptr_t v) {
+  char buf[32];
+  (void)std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+std::string dec(long long v) { return std::to_string(v); }
 
 std::u16string utf16(const std::string& s) {
   // Test inputs are valid UTF-8.

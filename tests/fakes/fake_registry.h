@@ -1,6 +1,6 @@
 // The registry fake: RegCreateKeyExW, RegSetValueExW, RegCloseKey and
-// RegDeleteTreeW over an in-memory tree of keys, recording every call with its
-// exact arguments. Reset by fake::reset().
+// RegDeleteTreeW (fake_advapi32.cpp) over an in-memory tree of keys, recording
+// every call with its exact arguments. Reset by fake::reset().
 // Call-log lines (fake::calls):
 //   "RegCreateKeyExW root=<h> sub=<utf8> access=<a>"   "RegSetValueExW key=<h> name=<utf8> type=<t> bytes=<n>"
 //   "RegCloseKey <h>"   "RegDeleteTreeW root=<h> sub=<utf8>"

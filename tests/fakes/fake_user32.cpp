@@ -1,8 +1,12 @@
-// Fakes of the user32 and gdi32 procedures the simulator's window uses
-// (MessageBoxW and GetModuleHandleW are in fake_kernel.cpp). State and the
-// call-log lines are described in fake_windows.h.
+// The user32 fakes: MessageBoxW (its boxes and answers are in fake.h) and the
+// procedures of the simulator's window and message loop, RegisterClassExW,
+// CreateWindowExW, DefWindowProcW, ShowWindow, UpdateWindow, GetMessageW,
+// TranslateMessage, DispatchMessageW, PostQuitMessage, LoadCursorW,
+// MoveWindow, SetWindowTextW, GetWindowTextW, GetWindowTextLengthW and
+// SendMessageW (their state is in fake_windows.h).
+// Call-log lines: "MessageBoxW owner=<h> flags=<f> caption=<utf8> text=<utf8>",
+// and those of the window procedures listed in fake_windows.h.
 #include <algorithm>
-#include <cstdio>
 
 #include "tests/fakes/fake_windows.h"
 
@@ -15,28 +19,17 @@ std::vector<int> createWindowFailing;
 std::deque<Queued> queue;
 std::vector<std::int32_t> quitCodes;
 std::vector<win::MSG> dispatched;
-std::vector<FontArgs> fontsCreated;
-std::vector<int> createFontFailing;
-std::vector<win::Handle> deletedObjects;
+std::vector<Box> boxes;
+std::deque<std::int32_t> answers;
+std::function<void(const Box&)> whileBoxOpen;
 
 namespace {
 
 constexpr win::Handle firstWindow = 0x10001;
-constexpr win::Handle firstFont = 0x20001;
 int createWindowCalls = 0;
 
-std::string hex(std::uintptr_t v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
-  return buf;
-}
-
-std::string dec(long long v) { return std::to_string(v); }
-
 bool contains(const std::vector<int>& list, int value) {
-  for (int v : list)
-    if (v == value) return true;
-  return false;
+  return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 std::u16string upper(std::u16string s) {
@@ -73,7 +66,18 @@ void destroy(win::Handle handle) {
   if (Window* again = findWindow(handle)) again->destroyed = true;
 }
 
-// ---- user32 -----------------------------------------------------------------
+std::int32_t fakeMessageBoxW(win::Handle owner, const char16_t* text, const char16_t* caption,
+                             std::uint32_t type) {
+  Box b{owner, text ? text : u"", caption ? caption : u"", type};
+  boxes.push_back(b);
+  calls.push_back("MessageBoxW owner=" + hex(owner) + " flags=" + hex(type) + " caption=" +
+                  utf8(b.caption) + " text=" + utf8(b.text));
+  if (whileBoxOpen) whileBoxOpen(b);
+  if (answers.empty()) return win::IDOK;
+  const auto a = answers.front();
+  answers.pop_front();
+  return a;
+}
 
 std::uint16_t fakeRegisterClassExW(const win::WNDCLASSEX* cls) {
   const std::u16string name = cls->lpszClassName ? cls->lpszClassName : u"";
@@ -241,39 +245,6 @@ std::intptr_t fakeSendMessageW(win::Handle window, std::uint32_t message, std::u
   return 0;
 }
 
-// ---- gdi32 ------------------------------------------------------------------
-
-win::Handle fakeGetStockObject(std::int32_t object) {
-  calls.push_back("GetStockObject " + dec(object));
-  return stockObject(object);
-}
-
-win::Handle fakeCreateFontW(std::int32_t height, std::int32_t width, std::int32_t escapement,
-                            std::int32_t orientation, std::int32_t weight, std::uint32_t italic,
-                            std::uint32_t underline, std::uint32_t strikeOut, std::uint32_t charSet,
-                            std::uint32_t outPrecision, std::uint32_t clipPrecision,
-                            std::uint32_t quality, std::uint32_t pitchAndFamily,
-                            const char16_t* face) {
-  FontArgs a{height,   width,        escapement,    orientation, weight,         italic,
-             underline, strikeOut,   charSet,       outPrecision, clipPrecision, quality,
-             pitchAndFamily, face ? face : u""};
-  const int call = static_cast<int>(fontsCreated.size());
-  fontsCreated.push_back(a);
-  const win::Handle font = contains(createFontFailing, call) ? 0 : firstFont + call;
-  calls.push_back("CreateFontW " + dec(height) + " " + dec(width) + " " + dec(escapement) + " " +
-                  dec(orientation) + " " + dec(weight) + " " + dec(italic) + " " + dec(underline) +
-                  " " + dec(strikeOut) + " " + dec(charSet) + " " + dec(outPrecision) + " " +
-                  dec(clipPrecision) + " " + dec(quality) + " " + dec(pitchAndFamily) + " " +
-                  (face ? utf8(face) : std::string("NULL")) + " -> " + hex(font));
-  return font;
-}
-
-std::int32_t fakeDeleteObject(win::Handle object) {
-  calls.push_back("DeleteObject " + hex(object));
-  deletedObjects.push_back(object);
-  return object != 0;
-}
-
 void resetWindows() {
   windows.clear();
   classes.clear();
@@ -283,38 +254,35 @@ void resetWindows() {
   queue.clear();
   quitCodes.clear();
   dispatched.clear();
-  fontsCreated.clear();
-  createFontFailing.clear();
-  deletedObjects.clear();
 }
 
-template <typename F>
-void* address(F* f) {
-  return reinterpret_cast<void*>(f);
+void resetBoxes() {
+  boxes.clear();
+  answers.clear();
+  whileBoxOpen = nullptr;
 }
 
 struct Init {
   Init() {
-    using win::Proc;
-    setProc(Proc::RegisterClassExW, address(&fakeRegisterClassExW));
-    setProc(Proc::CreateWindowExW, address(&fakeCreateWindowExW));
-    setProc(Proc::DefWindowProcW, address(&fakeDefWindowProcW));
-    setProc(Proc::ShowWindow, address(&fakeShowWindow));
-    setProc(Proc::UpdateWindow, address(&fakeUpdateWindow));
-    setProc(Proc::GetMessageW, address(&fakeGetMessageW));
-    setProc(Proc::TranslateMessage, address(&fakeTranslateMessage));
-    setProc(Proc::DispatchMessageW, address(&fakeDispatchMessageW));
-    setProc(Proc::PostQuitMessage, address(&fakePostQuitMessage));
-    setProc(Proc::LoadCursorW, address(&fakeLoadCursorW));
-    setProc(Proc::MoveWindow, address(&fakeMoveWindow));
-    setProc(Proc::SetWindowTextW, address(&fakeSetWindowTextW));
-    setProc(Proc::GetWindowTextW, address(&fakeGetWindowTextW));
-    setProc(Proc::GetWindowTextLengthW, address(&fakeGetWindowTextLengthW));
-    setProc(Proc::SendMessageW, address(&fakeSendMessageW));
-    setProc(Proc::GetStockObject, address(&fakeGetStockObject));
-    setProc(Proc::CreateFontW, address(&fakeCreateFontW));
-    setProc(Proc::DeleteObject, address(&fakeDeleteObject));
+    namespace api = win::api;
+    setProc(api::MessageBoxW, &fakeMessageBoxW);
+    setProc(api::RegisterClassExW, &fakeRegisterClassExW);
+    setProc(api::CreateWindowExW, &fakeCreateWindowExW);
+    setProc(api::DefWindowProcW, &fakeDefWindowProcW);
+    setProc(api::ShowWindow, &fakeShowWindow);
+    setProc(api::UpdateWindow, &fakeUpdateWindow);
+    setProc(api::GetMessageW, &fakeGetMessageW);
+    setProc(api::TranslateMessage, &fakeTranslateMessage);
+    setProc(api::DispatchMessageW, &fakeDispatchMessageW);
+    setProc(api::PostQuitMessage, &fakePostQuitMessage);
+    setProc(api::LoadCursorW, &fakeLoadCursorW);
+    setProc(api::MoveWindow, &fakeMoveWindow);
+    setProc(api::SetWindowTextW, &fakeSetWindowTextW);
+    setProc(api::GetWindowTextW, &fakeGetWindowTextW);
+    setProc(api::GetWindowTextLengthW, &fakeGetWindowTextLengthW);
+    setProc(api::SendMessageW, &fakeSendMessageW);
     onReset(resetWindows);
+    onReset(resetBoxes);
   }
 } init;
 

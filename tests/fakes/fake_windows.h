@@ -1,7 +1,8 @@
 // The fake window manager behind the user32 and gdi32 procedures of the
-// simulator (fake_user32.cpp). It keeps a table of windows, runs the
-// registered window procedure the way the system does at creation, closing
-// and dispatch, and records fonts, class registrations and the message loop.
+// simulator (fake_user32.cpp, fake_gdi32.cpp). It keeps a table of windows,
+// runs the registered window procedure the way the system does at creation,
+// closing and dispatch, and records fonts, class registrations and the
+// message loop.
 //
 // Handles are fixed so tests can name them: windows 0x10001, 0x10002, ... in
 // creation order (the simulator's main window is 0x10001, its sixteen

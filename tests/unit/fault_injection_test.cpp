@@ -2,8 +2,6 @@
 // each way the file system fails (access denied, a file or folder in the way,
 // the disk full in the middle of a write, the file in use), through the fake
 // platform. For each row: what the user is shown and what is on disk after.
-//
-// The install's image is the one the installer tests define (installer::appImage).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,36 +13,19 @@
 #include "installer/installer.h"
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/unit/installer_fixture.h"
 #include "tests/unit/simulator_fixture.h"
 #include "tests/unit/state_example.h"
 
+namespace inst {
 namespace {
 
 // ---- install ---------------------------------------------------------------------
-
-const std::string kLocal = "C:\\Users\\fault\\AppData\\Local";
-const std::string kRoaming = "C:\\Users\\fault\\AppData\\Roaming";
-const std::string kFolder = kLocal + "\\Tindlewick";
-const std::string kApp = kFolder + "\\Tindlewick.exe";
-const std::string kUninstaller = kFolder + "\\Uninstall.exe";
-const std::string kStartMenu = kRoaming + "\\Microsoft\\Windows\\Start Menu";
-const std::string kPrograms = kStartMenu + "\\Programs";
-const std::string kLauncher = kPrograms + "\\Tindlewick.cmd";
-const std::string kSetup = "C:\\Users\\fault\\Downloads\\TindlewickSetup.exe";
-constexpr char kSetupLiteral[] = "MZ\x90\0fault-injection setup\xff\r\n";  // a NUL inside
-const std::string kSetupBytes(kSetupLiteral, sizeof kSetupLiteral - 1);
-const std::string kLauncherBytes = "@echo off\r\nstart \"\" \"" + kApp + "\"\r\n";
-const std::string kKey = fake::regKeyName(0xFFFFFFFF80000001ull,
-                                          u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick");
 
 const std::string kDenied = "Access is denied.";
 const std::string kPathNotFound = "The system cannot find the path specified.";
 const std::string kDiskFull = "There is not enough space on the disk.";
 const std::string kInUse = "The process cannot access the file because it is being used by another process.";
-
-std::string image() {
-  return std::string(reinterpret_cast<const char*>(installer::appImage), installer::appImageSize);
-}
 
 enum class Fault { AccessDenied, InTheWay, DiskFull, InUse };
 
@@ -96,7 +77,6 @@ struct InstallFault {
 };
 
 TEST(FaultInjection, InstallStepsFailingInEachWay) {
-  const std::string img = image();
   const InstallFault rows[] = {
       // Install folder: the install stops.
       {"install folder", Fault::AccessDenied, [] { fake::fail("mkdir", kFolder, 5); },
@@ -117,7 +97,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
       {"application file", Fault::InTheWay, [] { fake::putDir(kApp); },
        "open " + kApp + ": " + kDenied, kDir, kDir, kMissing, kMissing},
       {"application file", Fault::DiskFull, [] { fake::fail("write", kApp, 112, 7); },
-       "write " + kApp + ": " + kDiskFull, kDir, holds(img.substr(0, 7)), kMissing, kMissing},
+       "write " + kApp + ": " + kDiskFull, kDir, holds(kImage.substr(0, 7)), kMissing, kMissing},
       {"application file", Fault::InUse,
        [] {
          fake::putFile(kApp, "running simulator");
@@ -126,54 +106,51 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
        "open " + kApp + ": " + kInUse, kDir, holds("running simulator"), kMissing, kMissing},
       // Uninstaller file, reading the running installer: the install stops.
       {"uninstaller (read of self)", Fault::AccessDenied, [] { fake::fail("open", kSetup, 5); },
-       "open " + kSetup + ": " + kDenied, kDir, holds(img), kMissing, kMissing},
+       "open " + kSetup + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
       {"uninstaller (read of self)", Fault::InUse, [] { fake::fail("open", kSetup, 32); },
-       "open " + kSetup + ": " + kInUse, kDir, holds(img), kMissing, kMissing},
+       "open " + kSetup + ": " + kInUse, kDir, holds(kImage), kMissing, kMissing},
       // Uninstaller file, writing the copy: the install stops.
       {"uninstaller (write)", Fault::AccessDenied, [] { fake::fail("open", kUninstaller, 5); },
-       "open " + kUninstaller + ": " + kDenied, kDir, holds(img), kMissing, kMissing},
+       "open " + kUninstaller + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
       {"uninstaller (write)", Fault::InTheWay, [] { fake::putDir(kUninstaller); },
-       "open " + kUninstaller + ": " + kDenied, kDir, holds(img), kDir, kMissing},
+       "open " + kUninstaller + ": " + kDenied, kDir, holds(kImage), kDir, kMissing},
       {"uninstaller (write)", Fault::DiskFull, [] { fake::fail("write", kUninstaller, 112, 4); },
-       "write " + kUninstaller + ": " + kDiskFull, kDir, holds(img), holds(kSetupBytes.substr(0, 4)), kMissing},
+       "write " + kUninstaller + ": " + kDiskFull, kDir, holds(kImage), holds(kSetupBytes.substr(0, 4)), kMissing},
       {"uninstaller (write)", Fault::InUse,
        [] {
          fake::putFile(kUninstaller, "running uninstaller");
          fake::files[kUninstaller].running = true;  // its image: Windows refuses to open it for writing
        },
-       "open " + kUninstaller + ": " + kInUse, kDir, holds(img), holds("running uninstaller"), kMissing},
+       "open " + kUninstaller + ": " + kInUse, kDir, holds(kImage), holds("running uninstaller"), kMissing},
       // Launcher folder: ignored, the install completes without a launcher.
-      {"launcher folder", Fault::AccessDenied, [] { fake::fail("mkdir", kPrograms, 5); }, "", kDir, holds(img),
+      {"launcher folder", Fault::AccessDenied, [] { fake::fail("mkdir", kPrograms, 5); }, "", kDir, holds(kImage),
        holds(kSetupBytes), kMissing},
-      {"launcher folder", Fault::InTheWay, [] { fake::putFile(kStartMenu, "a file"); }, "", kDir, holds(img),
+      {"launcher folder", Fault::InTheWay, [] { fake::putFile(kStartMenu, "a file"); }, "", kDir, holds(kImage),
        holds(kSetupBytes), kMissing},
-      {"launcher folder", Fault::DiskFull, [] { fake::fail("mkdir", kPrograms, 112); }, "", kDir, holds(img),
+      {"launcher folder", Fault::DiskFull, [] { fake::fail("mkdir", kPrograms, 112); }, "", kDir, holds(kImage),
        holds(kSetupBytes), kMissing},
       // Launcher file: ignored; a cut-short write stays as it is.
-      {"launcher file", Fault::AccessDenied, [] { fake::fail("open", kLauncher, 5); }, "", kDir, holds(img),
+      {"launcher file", Fault::AccessDenied, [] { fake::fail("open", kLauncher, 5); }, "", kDir, holds(kImage),
        holds(kSetupBytes), kMissing},
-      {"launcher file", Fault::InTheWay, [] { fake::putDir(kLauncher); }, "", kDir, holds(img), holds(kSetupBytes),
+      {"launcher file", Fault::InTheWay, [] { fake::putDir(kLauncher); }, "", kDir, holds(kImage), holds(kSetupBytes),
        kDir},
-      {"launcher file", Fault::DiskFull, [] { fake::fail("write", kLauncher, 112, 9); }, "", kDir, holds(img),
+      {"launcher file", Fault::DiskFull, [] { fake::fail("write", kLauncher, 112, 9); }, "", kDir, holds(kImage),
        holds(kSetupBytes), holds(kLauncherBytes.substr(0, 9))},
       {"launcher file", Fault::InUse,
        [] {
          fake::putFile(kLauncher, "old launcher");
          fake::files[kLauncher].inUse = true;
        },
-       "", kDir, holds(img), holds(kSetupBytes), holds("old launcher")},
+       "", kDir, holds(kImage), holds(kSetupBytes), holds("old launcher")},
   };
 
   for (const auto& row : rows) {
     const std::string label = std::string(row.step) + ", " + faultName(row.fault);
-    fake::reset();
-    fake::env["LOCALAPPDATA"] = kLocal;
-    fake::env["APPDATA"] = kRoaming;
-    fake::putExe(kSetup, kSetupBytes);
+    usualEnvironment();
     row.arrange();
     fake::answers = {win::IDYES};
 
-    installer::runInstaller(u"\"C:\\Users\\fault\\Downloads\\TindlewickSetup.exe\"");
+    installer::runInstaller(kSetupCommand);
 
     const bool stops = !row.error.empty();
     ASSERT_EQ(fake::boxes.size(), 2u) << label;
@@ -204,9 +181,10 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
 
 // ---- saveState ---------------------------------------------------------------------
 
-const std::string kStateFolder = sim::localAppData + "\\Tindlewick";
-const std::string kState = sim::stateFile;
-const std::string kTemp = kState + ".tmp";
+// The simulator's state file (not the usual install's).
+const std::string kSimFolder = sim::localAppData + "\\Tindlewick";
+const std::string kSimState = sim::stateFile;
+const std::string kSimTemp = kSimState + ".tmp";
 
 struct SaveFault {
   const char* step;
@@ -222,43 +200,43 @@ struct SaveFault {
 TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
   const auto none = [] {};
   const SaveFault rows[] = {
-      {"temporary file", Fault::AccessDenied, [] { fake::fail("open", kTemp, 5); }, none, true},
-      {"replace (state.json read-only)", Fault::AccessDenied, [] { fake::files[kState].readOnly = true; },
-       [] { fake::files[kState].readOnly = false; }, true},
-      {"replace", Fault::AccessDenied, [] { fake::fail("rename", kState, 5); }, none, true},
+      {"temporary file", Fault::AccessDenied, [] { fake::fail("open", kSimTemp, 5); }, none, true},
+      {"replace (state.json read-only)", Fault::AccessDenied, [] { fake::files[kSimState].readOnly = true; },
+       [] { fake::files[kSimState].readOnly = false; }, true},
+      {"replace", Fault::AccessDenied, [] { fake::fail("rename", kSimState, 5); }, none, true},
       {"folder", Fault::AccessDenied,
        [] {
-         fake::files.erase(kState);
-         fake::files.erase(kStateFolder);
-         fake::fail("mkdir", kStateFolder, 5);
+         fake::files.erase(kSimState);
+         fake::files.erase(kSimFolder);
+         fake::fail("mkdir", kSimFolder, 5);
        },
        none, false},
-      {"temporary file", Fault::InTheWay, [] { fake::putDir(kTemp); }, [] { fake::files.erase(kTemp); }, true},
+      {"temporary file", Fault::InTheWay, [] { fake::putDir(kSimTemp); }, [] { fake::files.erase(kSimTemp); }, true},
       {"replace", Fault::InTheWay,
        [] {
-         fake::files.erase(kState);
-         fake::putDir(kState);
+         fake::files.erase(kSimState);
+         fake::putDir(kSimState);
        },
-       [] { fake::files.erase(kState); }, false},
+       [] { fake::files.erase(kSimState); }, false},
       {"folder", Fault::InTheWay,
        [] {
-         fake::files.erase(kState);
-         fake::files.erase(kStateFolder);
-         fake::putFile(kStateFolder, "a file");
+         fake::files.erase(kSimState);
+         fake::files.erase(kSimFolder);
+         fake::putFile(kSimFolder, "a file");
        },
-       [] { fake::files.erase(kStateFolder); }, false},
-      {"temporary file, write", Fault::DiskFull, [] { fake::fail("write", kTemp, 112, 10); }, none, true},
-      {"temporary file, flush", Fault::DiskFull, [] { fake::fail("flush", kTemp, 112); }, none, true},
-      {"temporary file, close", Fault::DiskFull, [] { fake::fail("close", kTemp, 112); }, none, true},
-      {"replace (state.json open elsewhere)", Fault::InUse, [] { fake::files[kState].inUse = true; },
-       [] { fake::files[kState].inUse = false; }, true},
-      {"replace", Fault::InUse, [] { fake::fail("rename", kState, 32); }, none, true},
+       [] { fake::files.erase(kSimFolder); }, false},
+      {"temporary file, write", Fault::DiskFull, [] { fake::fail("write", kSimTemp, 112, 10); }, none, true},
+      {"temporary file, flush", Fault::DiskFull, [] { fake::fail("flush", kSimTemp, 112); }, none, true},
+      {"temporary file, close", Fault::DiskFull, [] { fake::fail("close", kSimTemp, 112); }, none, true},
+      {"replace (state.json open elsewhere)", Fault::InUse, [] { fake::files[kSimState].inUse = true; },
+       [] { fake::files[kSimState].inUse = false; }, true},
+      {"replace", Fault::InUse, [] { fake::fail("rename", kSimState, 32); }, none, true},
       {"temporary file (open elsewhere)", Fault::InUse,
        [] {
-         fake::putFile(kTemp, "another process's");
-         fake::files[kTemp].inUse = true;
+         fake::putFile(kSimTemp, "another process's");
+         fake::files[kSimTemp].inUse = true;
        },
-       [] { fake::files.erase(kTemp); }, true},
+       [] { fake::files.erase(kSimTemp); }, true},
   };
 
   WalletState previous;
@@ -271,8 +249,8 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
     const std::string label = std::string(row.step) + ", " + faultName(row.fault);
     fake::reset();
     sim::clearGlobals();
-    statePath = kState;
-    fake::putFile(kState, workedExampleFile);
+    statePath = kSimState;
+    fake::putFile(kSimState, workedExampleFile);
     row.arrange();
     const auto before = fake::files;
     fake::setClock(2025, 3, 14, 9, 30, 0, 60);
@@ -294,18 +272,18 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
       EXPECT_EQ(fake::files[path].bytes, node.bytes) << label << ": " << path;
     }
     if (row.previousFile) {
-      EXPECT_EQ(fake::fileBytes(kState), workedExampleFile) << label;
+      EXPECT_EQ(fake::fileBytes(kSimState), workedExampleFile) << label;
       // And it still loads as the previous record.
-      const bool inUse = fake::files[kState].inUse;
-      fake::files[kState].inUse = false;  // another reader does not stop ours here
+      const bool inUse = fake::files[kSimState].inUse;
+      fake::files[kSimState].inUse = false;  // another reader does not stop ours here
       loadState();
-      fake::files[kState].inUse = inUse;
+      fake::files[kSimState].inUse = inUse;
       EXPECT_EQ(state.Identity, previous.Identity) << label;
       EXPECT_EQ(state.Balances, previous.Balances) << label;
       EXPECT_EQ(state.Activity, previous.Activity) << label;
       EXPECT_EQ(state.UpdatedAt, previous.UpdatedAt) << label;
     } else {
-      EXPECT_FALSE(fake::exists(kState) && !fake::files[kState].dir) << label;
+      EXPECT_FALSE(fake::exists(kSimState) && !fake::files[kSimState].dir) << label;
     }
 
     // The fault gone, the next save writes the record whole.
@@ -314,9 +292,10 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
     saveState();
     std::string expected;
     ASSERT_TRUE(encodeState(state, expected)) << label;
-    EXPECT_EQ(fake::fileBytes(kState), expected) << label << ": the retry";
-    EXPECT_FALSE(fake::exists(kTemp)) << label;
+    EXPECT_EQ(fake::fileBytes(kSimState), expected) << label << ": the retry";
+    EXPECT_FALSE(fake::exists(kSimTemp)) << label;
   }
 }
 
 }  // namespace
+}  // namespace inst

@@ -6,36 +6,17 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "installer/installer.h"
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/unit/installer_fixture.h"
 
-// The embedded image the tests install: NUL, high bytes and CR LF, so a
-// conversion of any kind shows.
-namespace installer {
-const unsigned char appImage[] = {'M', 'Z', 0x90, 0x00, 0x03, 0x00, 0xFF, 0xFE, 'T',
-                                  'W', '\r', '\n', 0x00, 0x80, 0x7F, 'i', 'm', 'g'};
-const std::size_t appImageSize = sizeof appImage;
-}  // namespace installer
-
+namespace inst {
 namespace {
-
-const std::string kImage(reinterpret_cast<const char*>(installer::appImage), sizeof installer::appImage);
-const std::string kSetupBytes("MZ\x90\0setup\xff\r\n", 13);
-
-const std::string kLocal = "C:\\Users\\user\\AppData\\Local";
-const std::string kRoaming = "C:\\Users\\user\\AppData\\Roaming";
-const std::string kFolder = kLocal + "\\Tindlewick";
-const std::string kApp = kFolder + "\\Tindlewick.exe";
-const std::string kUninstaller = kFolder + "\\Uninstall.exe";
-const std::string kPrograms = kRoaming + "\\Microsoft\\Windows\\Start Menu\\Programs";
-const std::string kLauncher = kPrograms + "\\Tindlewick.cmd";
-const std::string kSetup = "C:\\Users\\user\\Downloads\\TindlewickSetup.exe";
-const std::string kKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
-constexpr win::Handle kHKCU = 0xFFFFFFFF80000001ull;
 
 const std::string kInstallQuestion =
     "Install Tindlewick Testnet for the current Windows user?\n\nTindlewick is a testnet-only "
@@ -64,15 +45,7 @@ std::string failureLine(const std::string& error) {
 const std::string kUninstallQuestionLine = boxLine("0x34", "Uninstall Tindlewick", kUninstallQuestion);
 const std::string kUninstallDoneLine = boxLine("0x40", "Uninstall Tindlewick", kUninstallDone);
 
-// REG_SZ bytes as Windows stores them: UTF-16LE with one NUL unit.
-std::string regSz(const std::u16string& s) {
-  std::string out;
-  for (char16_t u : s) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-  }
-  return out + std::string(2, '\0');
-}
+// REG_DWORD 1 as Windows stores it: four bytes, little-endian.
 const std::string kDword1("\x01\0\0\0", 4);
 
 std::vector<std::string> boxCallsAndStarts() {
@@ -82,21 +55,17 @@ std::vector<std::string> boxCallsAndStarts() {
   return out;
 }
 
-// Every file and folder in the fake file system.
-std::vector<std::string> paths() {
-  std::vector<std::string> out;
-  for (const auto& [path, node] : fake::files) out.push_back(path);
-  return out;
+// The fake file system holds what it held before: the same paths, each with
+// the same bytes.
+void expectFilesAsBefore(const std::map<std::string, fake::Node>& before) {
+  std::vector<std::string> now, was;
+  for (const auto& [path, node] : fake::files) now.push_back(path);
+  for (const auto& [path, node] : before) was.push_back(path);
+  EXPECT_EQ(now, was);
+  for (const auto& [path, node] : before) EXPECT_EQ(fake::fileBytes(path), node.bytes) << path;
 }
 
 bool anyCallStartsWith(const std::string& prefix) { return fake::callIndex(prefix) >= 0; }
-
-void usualEnvironment() {
-  fake::reset();
-  fake::env["LOCALAPPDATA"] = kLocal;
-  fake::env["APPDATA"] = kRoaming;
-  fake::putExe(kSetup, kSetupBytes);
-}
 
 const std::string kStartLine = "startProcess " + kApp + " in=" + kFolder;
 
@@ -175,17 +144,41 @@ TEST(InstallerCommandLine, UninstallSwitchAnywhereInAnyCaseAsAWholeArgument) {
   EXPECT_FALSE(installer::isUninstallSwitch(u"/uninstall "));
 }
 
-TEST(InstallerCommandLine, RefusedInstallQuestionCreatesNothing) {
-  for (const std::int32_t answer : {win::IDNO, 0, win::IDOK}) {
+// ---- the question ----------------------------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  std::u16string commandLine;
+  bool installed;  // a complete install is there before the run
+  std::int32_t answer;
+  std::vector<std::string> calls;  // the whole call log
+};
+
+// Anything but Yes to either question: the question is all that happens.
+TEST(InstallerQuestion, RefusalChangesNothing) {
+  const std::vector<std::string> install = {"openSelf " + kSetup, kInstallQuestionLine, "closeSelf " + kSetup};
+  const std::vector<std::string> uninstall = {kUninstallQuestionLine};
+  const RefusalCase cases[] = {
+      {"install, No", u"TindlewickSetup.exe", false, win::IDNO, install},
+      {"install, box not shown", u"TindlewickSetup.exe", false, 0, install},
+      {"install, OK", u"TindlewickSetup.exe", false, win::IDOK, install},
+      {"install over an install, No", u"TindlewickSetup.exe", true, win::IDNO, install},
+      {"uninstall, No", u"TindlewickSetup.exe /uninstall", true, win::IDNO, uninstall},
+      {"uninstall, box not shown", u"TindlewickSetup.exe /uninstall", true, 0, uninstall},
+      {"uninstall, OK", u"TindlewickSetup.exe /uninstall", true, win::IDOK, uninstall},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     usualEnvironment();
-    const std::vector<std::string> before = paths();
-    fake::answers = {answer};
-    installer::runInstaller(u"TindlewickSetup.exe");
-    EXPECT_EQ(fake::calls, (std::vector<std::string>{"openSelf " + kSetup, kInstallQuestionLine,
-                                                     "closeSelf " + kSetup}))
-        << answer;
-    EXPECT_EQ(paths(), before) << answer;
-    EXPECT_TRUE(fake::regKeys.empty()) << answer;
+    if (c.installed) putCompleteInstall();
+    const auto before = fake::files;
+    const auto keysBefore = fake::regKeys.size();
+    fake::answers = {c.answer};
+    installer::runInstaller(c.commandLine);
+    EXPECT_EQ(fake::calls, c.calls);
+    expectFilesAsBefore(before);
+    EXPECT_EQ(fake::regKeys.size(), keysBefore);
+    EXPECT_TRUE(fake::restartMarks.empty());
   }
 }
 
@@ -319,17 +312,18 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const ProfileCase& pc = GetParam();
   const std::string home = std::string("C:\\Users\\") + pc.name;
   const std::u16string home16 = u"C:\\Users\\" + pc.name16;
-  const std::string folder = home + "\\AppData\\Local\\Tindlewick";
-  const std::string app = folder + "\\Tindlewick.exe";
-  const std::string uninstaller = folder + "\\Uninstall.exe";
-  const std::string programs = home + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
-  const std::string launcher = programs + "\\Tindlewick.cmd";
+  const Layout user = layoutFor(home);
+  const std::string& folder = user.folder;
+  const std::string& app = user.app;
+  const std::string& uninstaller = user.uninstaller;
+  const std::string& programs = user.programs;
+  const std::string& launcher = user.launcher;
   const std::string expectedScript = std::string("@echo off\r\n") + (pc.chcp ? kChcp : std::string()) +
                                      "start \"\" \"" + pc.launcherPath + "\"\r\n";
 
   fake::reset();
-  fake::env["LOCALAPPDATA"] = home + "\\AppData\\Local";
-  fake::env["APPDATA"] = home + "\\AppData\\Roaming";
+  fake::env["LOCALAPPDATA"] = user.local;
+  fake::env["APPDATA"] = user.roaming;
   fake::putExe(kSetup, kSetupBytes);
   fake::answers = {win::IDYES};
   std::vector<std::string> openWhenStarted;
@@ -341,7 +335,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
     }
   };
 
-  installer::runInstaller(u"\"C:\\Users\\user\\Downloads\\TindlewickSetup.exe\"");
+  installer::runInstaller(kSetupCommand);
 
   const std::u16string folder16 = home16 + u"\\AppData\\Local\\Tindlewick";
   const std::u16string uninstallCommand16 = u"\"" + folder16 + u"\\Uninstall.exe\" /uninstall";
@@ -421,7 +415,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
     EXPECT_EQ(set.data, values[i].data) << i;
     EXPECT_EQ(set.byteCount, values[i].data.size()) << i;
   }
-  const auto& stored = fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))];
+  const auto& stored = fake::regKeys[kKey];
   EXPECT_EQ(stored.size(), 7u);
   EXPECT_EQ(fake::regCloses, std::vector<win::Handle>{0x1000});
   EXPECT_TRUE(fake::regOpenKeys.empty());
@@ -453,7 +447,7 @@ TEST(InstallerInstall, ReinstallRewritesFilesKeepsStateAndForeignValues) {
   fake::putFile(kUninstaller, "old uninstaller");
   fake::putFile(kFolder + "\\state.json", "{\"identity\": \"tdtest_local_0\"}");
   fake::putFile(kLauncher, "old launcher");
-  auto& key = fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))];
+  auto& key = fake::regKeys[kKey];
   key[u"DisplayVersion"] = {1, regSz(u"0.9")};
   key[u"Comments"] = {1, regSz(u"added by someone else")};
   fake::answers = {win::IDYES};
@@ -464,7 +458,7 @@ TEST(InstallerInstall, ReinstallRewritesFilesKeepsStateAndForeignValues) {
                                                            kStartLine}));
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
-  EXPECT_EQ(fake::fileBytes(kLauncher), "@echo off\r\nstart \"\" \"" + kApp + "\"\r\n");
+  EXPECT_EQ(fake::fileBytes(kLauncher), kLauncherBytes);
   EXPECT_EQ(fake::fileBytes(kFolder + "\\state.json"), "{\"identity\": \"tdtest_local_0\"}");
   EXPECT_EQ(key.size(), 8u);
   EXPECT_EQ(key[u"DisplayVersion"].data, regSz(u"1.0.0"));
@@ -602,7 +596,7 @@ struct IgnoredCase {
 TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
   const IgnoredCase cases[] = {
       {"launcher folder blocked by a file",
-       [] { fake::putFile(kRoaming + "\\Microsoft\\Windows\\Start Menu", "x"); }, false, 7, 7, true},
+       [] { fake::putFile(kStartMenu, "x"); }, false, 7, 7, true},
       {"launcher file denied", [] { fake::fail("open", kLauncher, 5); }, false, 7, 7, true},
       {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, true, 7, 7, true},
       {"key cannot be created", [] { fake::regCreateResult = 5; }, true, 0, 0, false},
@@ -629,7 +623,7 @@ TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
     EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes) << c.name;
     EXPECT_EQ(fake::exists(kLauncher), c.launcherWritten) << c.name;
     EXPECT_EQ(fake::regSets.size(), c.setsCalled) << c.name;
-    const auto key = fake::regKeys.find(fake::regKeyName(kHKCU, fake::utf16(kKeyPath)));
+    const auto key = fake::regKeys.find(kKey);
     EXPECT_EQ(key == fake::regKeys.end() ? 0u : key->second.size(), c.valuesStored) << c.name;
     EXPECT_EQ(fake::regCloses, c.closed ? std::vector<win::Handle>{0x1000} : std::vector<win::Handle>{})
         << c.name;
@@ -649,7 +643,7 @@ TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   EXPECT_TRUE(fake::exists(kLauncher));
-  EXPECT_EQ(fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))].size(), 7u);
+  EXPECT_EQ(fake::regKeys[kKey].size(), 7u);
   EXPECT_TRUE(fake::started.empty());
 }
 
@@ -665,25 +659,12 @@ TEST(InstallerInstall, SystemMessageFallsBackToTheErrorNumber) {
 
 // ---- uninstall ----------------------------------------------------------------
 
-const std::string kState = kFolder + "\\state.json";
-const std::string kStateTmp = kFolder + "\\state.json.tmp";
 const std::string kTemp = kLocal + "\\Temp";
 // The moved uninstaller's names from the fake's random pool (4f 1c 9a 07 e2 b8
 // 5d 31 60 ab, cycled), eight bytes at a time.
 const std::string kMoved = kTemp + "\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe";
 const std::string kMovedSecond = kTemp + "\\Tindlewick-uninstall-60ab4f1c9a07e2b8.exe";
 const std::string kUserFile = kFolder + "\\notes.txt";
-
-void putCompleteInstall() {
-  fake::putFile(kApp, kImage);
-  fake::putFile(kUninstaller, kSetupBytes);
-  fake::putFile(kState, "{}");
-  fake::putFile(kStateTmp, "{");
-  fake::putFile(kLauncher, "launcher");
-  auto& key = fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath))];
-  key[u"DisplayName"] = {1, regSz(u"Tindlewick Testnet")};
-  fake::regKeys[fake::regKeyName(kHKCU, fake::utf16(kKeyPath + "\\Sub"))];
-}
 
 // The usual user with a complete install, run from the installed uninstaller
 // as the list of programs runs it.
@@ -901,28 +882,9 @@ TEST(InstallerUninstall, CancelWhileRunningLeavesEveryByte) {
   installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
 
   EXPECT_EQ(fake::boxes.size(), 2u);
-  EXPECT_EQ(paths(), [&] {
-    std::vector<std::string> out;
-    for (const auto& [path, node] : before) out.push_back(path);
-    return out;
-  }());
-  for (const auto& [path, node] : before) EXPECT_EQ(fake::fileBytes(path), node.bytes) << path;
+  expectFilesAsBefore(before);
   EXPECT_EQ(fake::regKeys.size(), keysBefore);
   EXPECT_TRUE(fake::restartMarks.empty());
-}
-
-TEST(InstallerUninstall, RefusalChangesNothing) {
-  for (const std::int32_t answer : {win::IDNO, 0}) {
-    usualEnvironment();
-    putCompleteInstall();
-    const std::vector<std::string> before = paths();
-    fake::answers = {answer};
-    installer::runInstaller(u"TindlewickSetup.exe /uninstall");
-    EXPECT_EQ(fake::calls, std::vector<std::string>{kUninstallQuestionLine}) << answer;
-    EXPECT_EQ(paths(), before) << answer;
-    EXPECT_EQ(fake::regKeys.size(), 2u) << answer;
-    EXPECT_TRUE(fake::restartMarks.empty()) << answer;
-  }
 }
 
 TEST(InstallerUninstall, UnavailableLayoutEndsSilently) {
@@ -942,3 +904,4 @@ TEST(InstallerUninstall, UnavailableLayoutEndsSilently) {
 }
 
 }  // namespace
+}  // namespace inst

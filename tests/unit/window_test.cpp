@@ -82,10 +82,7 @@ TEST_F(SimulatorWindow, CreatesTheSixteenControlsInOrder) {
   for (const auto& c : fake::callsStartingWith("SendMessageW ")) fontOrder.push_back(c);
   std::vector<std::string> expected;
   const auto setFont = [](win::Handle h, win::Handle f) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "SendMessageW 0x%llx msg=0x30 w=0x%llx l=0x1",
-                  static_cast<unsigned long long>(h), static_cast<unsigned long long>(f));
-    return std::string(buf);
+    return "SendMessageW " + fake::hex(h) + " msg=0x30 w=" + fake::hex(f) + " l=0x1";
   };
   for (const auto& row : controlRows)
     if (row.font == FontIs::Stock) expected.push_back(setFont(*row.handle, stockFont));
@@ -181,11 +178,9 @@ TEST_F(SimulatorWindow, LayoutFollowsTheClientSizeWithAMinimumOf760By540) {
     for (std::size_t i = 0; i < 16; ++i) {
       const auto& e = expected[i];
       EXPECT_EQ(fake::findWindow(e.handle)->rect, e.rect) << i;
-      char line[96];
-      std::snprintf(line, sizeof line, "MoveWindow 0x%llx %d %d %d %d repaint=1",
-                    static_cast<unsigned long long>(e.handle), e.rect.x, e.rect.y, e.rect.width,
-                    e.rect.height);
-      EXPECT_EQ(moves[i], line);
+      EXPECT_EQ(moves[i], "MoveWindow " + fake::hex(e.handle) + " " + fake::dec(e.rect.x) + " " +
+                              fake::dec(e.rect.y) + " " + fake::dec(e.rect.width) + " " +
+                              fake::dec(e.rect.height) + " repaint=1");
     }
   }
 }
@@ -474,9 +469,7 @@ TEST_F(SimulatorWindow, SetTextAndMessageBoxPassUtf16) {
 // ---- what the sandbox reads and shows (app/sandbox/view.h) ----------------------------
 
 std::string setTextLine(win::Handle window, const std::string& text) {
-  char handle[32];
-  std::snprintf(handle, sizeof handle, "0x%llx", static_cast<unsigned long long>(window));
-  return "SetWindowTextW " + std::string(handle) + " " + text;
+  return "SetWindowTextW " + fake::hex(window) + " " + text;
 }
 
 TEST_F(SimulatorWindow, TheSandboxsViewIsTheSendFieldsAWarningBoxAndTheStatusLine) {
