@@ -2,13 +2,14 @@
 // compiled unchanged under other names (see CMakeLists.txt), with the rest of
 // each program replaced by a stub that notes what had happened by the time it
 // got control. And the bound procedures' loader: each library from the system
-// folder only.
+// folder only, and a procedure that cannot be resolved never called.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/bound_procs.h"
+#include "tests/windows/scratch_windows.h"
 #include "tests/windows/win32_wraps.h"
 
 // The system header declares wWinMain with C linkage, and so the renamed entries.
@@ -91,6 +92,42 @@ TEST(BoundProcs, EachLibraryLoadedFromTheSystemFolderOnly) {
     EXPECT_NE(win::boundProc(row.proc), nullptr);
     EXPECT_EQ(loads, std::vector<std::wstring>{row.dll});
     EXPECT_EQ(flags, std::vector<DWORD>{LOAD_LIBRARY_SEARCH_SYSTEM32});
+  }
+}
+
+// A procedure that cannot be resolved (its library refused here, as on a
+// system that lacks it) ends the process with exit code 0 at the call: the
+// code after it never runs, and nothing calls through a null pointer, which
+// under Wine also ends with code 0 but only after a page fault. The control
+// call resolves and returns, reaching the probe's exit code 3; a call through
+// null would end it with code 5.
+TEST(BoundProcs, AnUnresolvableProcedureEndsTheProcessWithCodeZero) {
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH);
+  std::wstring probe(self, n);
+  probe = probe.substr(0, probe.find_last_of(L'\\') + 1) + L"tw_unbound_probe.exe";
+  struct Row {
+    const wchar_t* mode;
+    DWORD exitCode;
+  };
+  for (const Row& row : {Row{L"missing", 0}, Row{L"present", 3}}) {
+    SCOPED_TRACE(scratch::narrow(row.mode));
+    std::wstring commandLine = L"\"" + probe + L"\" " + row.mode;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the probe did not end within 15 s";
+      TerminateProcess(process.hProcess, 1);
+    }
+    DWORD code = 0xFFFFFFFF;
+    EXPECT_TRUE(GetExitCodeProcess(process.hProcess, &code));
+    EXPECT_EQ(code, row.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
   }
 }
 
