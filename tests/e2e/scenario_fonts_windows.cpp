@@ -219,8 +219,7 @@ void scenarioFonts() {
   if (reported) {
     line("# probe: pid " + get(r, "pid") + ", stock font " + get(r, "stockFont") + ", fonts " +
          get(r, childKey(kTitle, "font")) + " and " + get(r, childKey(kBalance, "font")) + ", arrow cursor " +
-         get(r, "arrowCursor") + ", wndProc " +
-         get(r, "class.wndProc"));
+         get(r, "arrowCursor") + ", wndProc " + get(r, "class.wndProc"));
     checkEq(get(r, "pid"), std::to_string(sim.pid), "probe ran inside the simulator's process");
     // Its own folder, not the installer's: the Downloads folder (or a USB
     // stick) the installer ran from is not kept busy by the simulator.
@@ -249,7 +248,8 @@ void scenarioFonts() {
           "class " + get(r, "class.wndProc") + ", window " + get(r, "window.wndProc"));
 
     // The fonts.
-    if (checkEq(get(r, "children"), std::to_string(kControlCount), std::string(kControlCountWord) + " children seen from inside")) {
+    if (checkEq(get(r, "children"), std::to_string(kControlCount),
+                std::string(kControlCountWord) + " children seen from inside")) {
       std::string stock = get(r, "stockFont");
       check(stock != "0x0" && stock != "(missing)", "GetStockObject(DEFAULT_GUI_FONT) in the simulator", stock);
       for (const auto& f : kCreatedFonts) {
