@@ -19,7 +19,7 @@
 //     file.
 //
 //   tw_bench_timer faucet <presses> <simulator exe>
-//     Starts the simulator, then presses "Add test funds" (WM_COMMAND 1023,
+//     Starts the simulator, then presses "Add test funds" (its WM_COMMAND,
 //     posted as a click would be) and times each press until state.json has
 //     been replaced by a complete new file. One warm-up press is not printed;
 //     the others are numbered from 1, as rounds after the warm-up are.
@@ -41,12 +41,13 @@
 
 #include "app/sandbox/numbers.h"
 #include "app/sandbox/wallet.h"
+#include "tests/e2e/simulator_windows.h"
 
 namespace {
 
 constexpr DWORD kRunTimeoutMs = 30000;
 constexpr DWORD kSettleMs = 150;
-constexpr UINT kFaucetButton = 1023;
+constexpr int kFaucetButton = e2e::kControls[e2e::kFaucet].id;
 const wchar_t kSimulatorClass[] = L"TindlewickTestnetWindow";
 const wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
 

@@ -1,6 +1,7 @@
 // The main job without a user (scripts/run with no DISPLAY): install, open
 // and close the simulator, with a picture of every step.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 namespace e2e {
 
@@ -32,8 +33,8 @@ int answerInstall() {
   if (check(sim != nullptr, "the simulator opens")) {
     screenshot("simulator", sim);
     auto kids = children(sim);
-    if (kids.size() == 16) {
-      press(sim, 1023);
+    if (kids.size() == kControlCount) {
+      press(sim, kFaucet);
       screenshot("simulator-after-faucet", sim);
     }
     DWORD pid = 0;

@@ -1,5 +1,7 @@
 #include "tests/e2e/harness_windows.h"
 
+#include "tests/e2e/simulator_windows.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
@@ -551,7 +553,7 @@ void sync(HWND w) {
   // limit far above anything used, on the read-only identity box, where
   // nobody types) and wait until it has been handled.
   static WPARAM token = 0x40000000;
-  HWND marker = GetDlgItem(w, 1010);
+  HWND marker = GetDlgItem(w, kControls[kIdentity].id);
   DWORD_PTR r = 0;
   if (!marker) {
     SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &r);

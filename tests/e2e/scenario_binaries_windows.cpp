@@ -1,6 +1,7 @@
 // The shipped files themselves: PE headers, imports, resources, and that no
 // DLL is ever taken from the folder the executable was started from.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -292,7 +293,7 @@ void plantedDlls() {
   HWND w = nullptr;
   DWORD code = 0;
   if (check(startSim(app, p.env, sim, w), "planted DLLs: simulator beside planted DLLs opens its window")) {
-    press(w, 1011);   // new identity: the random source is loaded on demand
+    press(w, kNewIdentity);   // the random source is loaded on demand
     closeSim(w, sim, code);
   }
   note("planted DLLs: kernel32.dll and msvcrt.dll, the two imports, are not planted: Windows takes these KnownDLLs "

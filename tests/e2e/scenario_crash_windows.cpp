@@ -6,10 +6,12 @@
 // The moments are random but seeded: the seed is printed, and
 // TW_E2E_SEED=<seed> scripts/e2e crash replays the same run.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 #include "app/sandbox/numbers.h"
 #include "app/sandbox/wallet.h"
 
+#include <cstdlib>
 #include <cwchar>
 #include <random>
 
@@ -19,11 +21,11 @@ namespace {
 
 constexpr int kRounds = 120;
 constexpr int kMaxSyncedPresses = 3;     // completed presses before the one in flight
-constexpr int kFaucet = 1023;
 constexpr UINT kKillCode = 77;
 constexpr DWORD kBudgetMs = 150000;      // a run this slow is a failure, not a wait
 constexpr std::size_t kMaxLog = 40;      // the simulator keeps the newest 40 lines
-const char* const kBtc = "Bitcoin Testnet";
+// The asset selected at start, whose balance the presses raise.
+const Asset& kPressed = kAssets[0];
 const char* const kStartIdentity = "tdtest_local_c0ffee00c0ffee00c0ff";
 const char* const kTmpIdentity = "tdtest_local_0000000000000000dead";
 
@@ -55,16 +57,17 @@ bool readRecord(const std::wstring& file, WalletState& rec, std::string& why) {
   return true;
 }
 
-double btcOf(const WalletState& r) {
-  auto it = r.Balances->find(kBtc);
+double pressedOf(const WalletState& r) {
+  auto it = r.Balances->find(kPressed.name);
   return it == r.Balances->end() ? 0 : it->second;
 }
 
 std::size_t logLines(const WalletState& r) { return r.Activity ? r.Activity->size() : 0; }
 
-// The tBTC balance after n presses, added one by one as the simulator adds.
+// The balance after n presses, added one by one as the simulator adds.
 double afterPresses(double start, int n) {
-  for (int i = 0; i < n; ++i) start += 0.1;
+  const double amount = std::strtod(kPressed.faucet, nullptr);
+  for (int i = 0; i < n; ++i) start += amount;
   return start;
 }
 
@@ -76,38 +79,39 @@ int pressesBetween(const WalletState& before, const WalletState& after, int maxN
     return -1;
   }
   for (const auto& [name, amount] : *before.Balances)
-    if (name != kBtc && (!after.Balances->count(name) || after.Balances->at(name) != amount)) {
+    if (name != kPressed.name && (!after.Balances->count(name) || after.Balances->at(name) != amount)) {
       why = "balance of " + name + " changed";
       return -1;
     }
   for (int n = 0; n <= maxN; ++n) {
-    if (btcOf(after) != afterPresses(btcOf(before), n)) continue;
+    if (pressedOf(after) != afterPresses(pressedOf(before), n)) continue;
     if (logLines(after) != logLines(before) + n) {
       why = "balance of " + std::to_string(n) + " presses but " + std::to_string(logLines(after)) + " log lines, started with " +
             std::to_string(logLines(before));
       return -1;
     }
-    if (n > 0 && (*after.Activity)[0].find("  Local faucet added 0.1 tBTC") != 8) {
+    if (n > 0 && (*after.Activity)[0].find("  " + faucetLine(kPressed)) != 8) {
       why = "newest log line \"" + visible((*after.Activity)[0]) + "\"";
       return -1;
     }
     return n;
   }
-  why = "tBTC balance " + num::formatG(btcOf(after), 17) + " is no whole number of presses (0.." + std::to_string(maxN) +
-        ") from " + num::formatG(btcOf(before), 17);
+  why = std::string(kPressed.symbol) + " balance " + num::formatG(pressedOf(after), 17) +
+        " is no whole number of presses (0.." + std::to_string(maxN) + ") from " + num::formatG(pressedOf(before), 17);
   return -1;
 }
 
-// What the window shows of the record: identity and tBTC balance.
+// What the window shows of the record: identity and the selected balance.
 bool showsRecord(HWND w, const WalletState& rec, std::string& why) {
   auto kids = children(w);
-  if (kids.size() != 16) {
+  if (kids.size() != kControlCount) {
     why = std::to_string(kids.size()) + " controls";
     return false;
   }
-  std::wstring wantBalance = wide(num::formatG(btcOf(rec), 8) + " tBTC");
-  if (kids[7].text == wide(rec.Identity) && kids[6].text == wantBalance) return true;
-  why = "shows " + utf8(kids[7].text) + " | " + utf8(kids[6].text) + ", file holds " + rec.Identity + " | " + utf8(wantBalance);
+  std::wstring wantBalance = shownAmount(kPressed, num::formatG(pressedOf(rec), 8));
+  if (kids[kIdentity].text == wide(rec.Identity) && kids[kBalance].text == wantBalance) return true;
+  why = "shows " + utf8(kids[kIdentity].text) + " | " + utf8(kids[kBalance].text) + ", file holds " + rec.Identity + " | " +
+        utf8(wantBalance);
   return false;
 }
 
@@ -137,12 +141,10 @@ void scenarioCrash() {
   std::wstring file = p.local + L"\\Tindlewick\\state.json";
   std::wstring tmp = file + L".tmp";
   makeDirs(parentOf(file));
-  const std::vector<std::pair<std::string, std::string>> balances = {
-      {kBtc, "1.25"}, {"Ethereum Sepolia", "8"}, {"Solana Devnet", "100"}};
-  writeBytes(file, stateJson({kStartIdentity, balances, false, {}, "2025-01-01T00:00:00Z"}));
+  writeBytes(file, stateJson({kStartIdentity, defaultBalances(), false, {}, "2025-01-01T00:00:00Z"}));
   // A leftover from an earlier crash, itself a valid record: the start must
   // load state.json, and the first save must write over it.
-  writeBytes(tmp, stateJson({kTmpIdentity, {{kBtc, "999"}}, false, {"from the temporary file"}, "2025-01-01T00:00:00Z"}));
+  writeBytes(tmp, stateJson({kTmpIdentity, {{kPressed.name, "999"}}, false, {"from the temporary file"}, "2025-01-01T00:00:00Z"}));
 
   const std::uint32_t seed = seedOf();
   line("# crash: seed " + std::to_string(seed) + " (replay: TW_E2E_SEED=" + std::to_string(seed) + " scripts/e2e crash)");
@@ -188,7 +190,7 @@ void scenarioCrash() {
     for (int i = 0; i < synced; ++i) press(w, kFaucet);
     // The press in flight, and the kill at a random moment after it: half of
     // the rounds within 4 ms (where the save runs), the rest within 40 ms.
-    PostMessageW(w, WM_COMMAND, MAKEWPARAM(kFaucet, BN_CLICKED), 0);
+    PostMessageW(w, WM_COMMAND, MAKEWPARAM(kControls[kFaucet].id, BN_CLICKED), 0);
     if (uniform(0, 1) == 0) spin(uniform(0, 4000));
     else Sleep((DWORD)uniform(0, 40));
     TerminateProcess(sim.handle, kKillCode);

@@ -4,6 +4,7 @@
 // running simulator: a remote thread loads it with LoadLibraryW, it writes a
 // "key value" report beside itself and unloads; this side judges the report.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 #include <tlhelp32.h>
 
@@ -117,16 +118,14 @@ std::string get(const Report& r, const std::string& key) {
   return it == r.end() ? "(missing)" : it->second;
 }
 
-const char* const kControlNames[] = {
-    "titleLabel", "subtitleLabel", "btcButton", "ethButton", "solButton", "assetLabel",
-    "balanceLabel", "identityBox", "newIdentityButton", "recipientEdit", "amountEdit", "sendButton",
-    "faucetButton", "resetButton", "activityBox", "statusLabel",
-};
-constexpr int kTitle = 1, kBalance = 7;   // 1-based, as the report counts
+// The report's key of a control's field: "child<n>.<field>", n counted from 1.
+std::string childKey(int control, const std::string& field) {
+  return "child" + std::to_string(control + 1) + "." + field;
+}
 
 // What the simulator passes to CreateFontW, as GetObjectW gives it back.
 struct FontWant {
-  int control;
+  Ctl control;
   const char* height;
   const char* weight;
 };
@@ -139,9 +138,9 @@ std::string fontMismatch(const Report& r, const FontWant& f) {
       {"charSet", "1"},     {"outPrecision", "0"},  {"clipPrecision", "0"}, {"quality", "5"},
       {"pitchAndFamily", "0"}, {"face", "Segoe UI"},
   };
-  std::string bad, prefix = "child" + std::to_string(f.control) + ".";
+  std::string bad;
   for (const auto& [field, want] : fields) {
-    std::string got = get(r, prefix + field);
+    std::string got = get(r, childKey(f.control, field));
     if (got != want) bad += std::string(field) + " " + got + " (want " + want + "); ";
   }
   return bad;
@@ -218,9 +217,9 @@ void scenarioFonts() {
   bool reported = loaded && check(waitReport(reportFile, r), "probe loads and writes its report",
                                   "no complete " + utf8(reportFile) + "; LoadLibraryW gave " + resultText);
   if (reported) {
-    line("# probe: pid " + get(r, "pid") + ", stock font " + get(r, "stockFont") + ", fonts " + get(r, "child1.font") +
-         " and " + get(r, "child7.font") + ", arrow cursor " + get(r, "arrowCursor") + ", wndProc " +
-         get(r, "class.wndProc"));
+    line("# probe: pid " + get(r, "pid") + ", stock font " + get(r, "stockFont") + ", fonts " +
+         get(r, childKey(kTitle, "font")) + " and " + get(r, childKey(kBalance, "font")) + ", arrow cursor " +
+         get(r, "arrowCursor") + ", wndProc " + get(r, "class.wndProc"));
     checkEq(get(r, "pid"), std::to_string(sim.pid), "probe ran inside the simulator's process");
     // Its own folder, not the installer's: the Downloads folder (or a USB
     // stick) the installer ran from is not kept busy by the simulator.
@@ -249,24 +248,25 @@ void scenarioFonts() {
           "class " + get(r, "class.wndProc") + ", window " + get(r, "window.wndProc"));
 
     // The fonts.
-    if (checkEq(get(r, "children"), "16", "sixteen children seen from inside")) {
+    if (checkEq(get(r, "children"), std::to_string(kControlCount),
+                std::string(kControlCountWord) + " children seen from inside")) {
       std::string stock = get(r, "stockFont");
       check(stock != "0x0" && stock != "(missing)", "GetStockObject(DEFAULT_GUI_FONT) in the simulator", stock);
       for (const auto& f : kCreatedFonts) {
-        std::string name = kControlNames[f.control - 1];
+        std::string name = kControls[f.control].name;
         std::string bad = fontMismatch(r, f);
         check(bad.empty(), name + ": font " + f.height + ", " + f.weight + ", \"Segoe UI\", charset 1, quality 5",
-              bad + "font " + get(r, "child" + std::to_string(f.control) + ".font"));
+              bad + "font " + get(r, childKey(f.control, "font")));
       }
-      std::string title = get(r, "child1.font"), balance = get(r, "child7.font");
+      std::string title = get(r, childKey(kTitle, "font")), balance = get(r, childKey(kBalance, "font"));
       check(title != balance && title != stock && balance != stock && title != "0x0" && balance != "0x0",
             "titleLabel's and balanceLabel's fonts are two fonts of their own",
             "title " + title + ", balance " + balance + ", stock " + stock);
-      for (int i = 1; i <= 16; ++i) {
+      for (int i = 0; i < kControlCount; ++i) {
         if (i == kTitle || i == kBalance) continue;
-        std::string font = get(r, "child" + std::to_string(i) + ".font");
-        check(font == stock && get(r, "child" + std::to_string(i) + ".answered") == "1",
-              std::string(kControlNames[i - 1]) + ": the stock GUI font", "font " + font + ", stock " + stock);
+        std::string font = get(r, childKey(i, "font"));
+        check(font == stock && get(r, childKey(i, "answered")) == "1",
+              std::string(kControls[i].name) + ": the stock GUI font", "font " + font + ", stock " + stock);
       }
     }
   }

@@ -2,6 +2,7 @@
 // state.json, the simulator opens its window within a bound, shows the file's
 // record or a fresh one, answers the faucet and closes cleanly.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 #include "app/sandbox/wallet.h"
 #include "platform/text.h"
@@ -13,18 +14,17 @@ namespace e2e {
 
 namespace {
 
-constexpr int kFaucet = 1023;
 // "Within a few seconds": every file here opens in well under a second under
 // Wine on this machine, the 50 MB ones included; the bounds leave room for a
 // slow CI host. Reading 50 MB from disk gets longer.
 constexpr DWORD kWindowMs = 5000;
 constexpr DWORD kBigWindowMs = 15000;
 constexpr DWORD kPressMs = 3000;   // a press writes the whole record, 100,000 balances too
-const char* const kIdentity = "tdtest_local_badf00dbadf00dbadf00";
+const char* const kStoredIdentity = "tdtest_local_badf00dbadf00dbadf00";
 const char* const kUpdated = "2025-01-01T00:00:00Z";
 // A loaded record holds 2.5 tBTC, a fresh one 1.25: the label tells them apart.
-const std::vector<std::pair<std::string, std::string>> kBalances = {
-    {"Bitcoin Testnet", "2.5"}, {"Ethereum Sepolia", "8"}, {"Solana Devnet", "100"}};
+const Asset& kFirst = kAssets[0];
+const Balances kBalances = defaultBalancesWith(kFirst.name, "2.5");
 
 struct Case {
   const char* name;
@@ -32,7 +32,7 @@ struct Case {
   bool loaded;             // the file's record is shown; else a fresh default one
   std::string identity;    // when loaded: the identity shown (UTF-8)
   DWORD windowBound;       // for the window to appear and answer
-  std::size_t balances = 3;   // entries written back at close
+  std::size_t balances = kAssetCount;   // entries written back at close
   std::size_t logAfter = 0;   // log lines written back at close, after one press
 };
 
@@ -42,41 +42,43 @@ Case hugeLog() {
   const std::string filler = " Local faucet added 0.1 tBTC, kept for a long time";
   for (int i = 0; i < 800000; ++i) log.push_back(std::to_string(i) + filler);
   // The press cuts the log to its newest 40 lines.
-  return {"50 MB activity log", stateJson({kIdentity, kBalances, false, log, kUpdated}), true, kIdentity, kBigWindowMs, 3, 40};
+  return {"50 MB activity log", stateJson({kStoredIdentity, kBalances, false, log, kUpdated}), true, kStoredIdentity, kBigWindowMs,
+          kAssetCount, 40};
 }
 
 Case hugeSpace() {
-  std::string f = stateJson({kIdentity, kBalances, false, {"a line"}, kUpdated});
+  std::string f = stateJson({kStoredIdentity, kBalances, false, {"a line"}, kUpdated});
   // White space between every token of the record and after it.
   std::string spaced = "{" + std::string(25u << 20, ' ') + f.substr(1) + std::string(25u << 20, '\n');
-  return {"50 MB of white space", spaced, true, kIdentity, kBigWindowMs, 3, 2};
+  return {"50 MB of white space", spaced, true, kStoredIdentity, kBigWindowMs, kAssetCount, 2};
 }
 
 Case deepArrays() {
-  return {"a million nested arrays", std::string(1000000, '['), false, "", kWindowMs, 3, 3};
+  return {"a million nested arrays", std::string(1000000, '['), false, "", kWindowMs, kAssetCount, 3};
 }
 
 Case deepMember() {
-  std::string f = stateJson({kIdentity, kBalances, false, {"a line"}, kUpdated});
+  std::string f = stateJson({kStoredIdentity, kBalances, false, {"a line"}, kUpdated});
   f.pop_back();   // the closing brace
   f += ",\n  \"extra\": " + std::string(1000000, '[') + std::string(1000000, ']') + "\n}";
-  return {"a million nested arrays in an extra member", f, false, "", kWindowMs, 3, 3};
+  return {"a million nested arrays in an extra member", f, false, "", kWindowMs, kAssetCount, 3};
 }
 
 Case hugeIdentity() {
   std::string id = "tdtest_local_" + std::string(10u << 20, 'a');
-  return {"ten-megabyte identity", stateJson({id, kBalances, false, {"a line"}, kUpdated}), true, id, kWindowMs, 3, 2};
+  return {"ten-megabyte identity", stateJson({id, kBalances, false, {"a line"}, kUpdated}), true, id, kWindowMs,
+          kAssetCount, 2};
 }
 
 Case manyBalances() {
-  std::vector<std::pair<std::string, std::string>> b = kBalances;
+  Balances b = kBalances;
   for (int i = 0; i < 100000; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "Testcoin %06d", i);
     b.push_back({name, std::to_string(i)});
   }
   std::sort(b.begin(), b.end());
-  return {"a hundred thousand balances", stateJson({kIdentity, b, false, {"a line"}, kUpdated}), true, kIdentity,
+  return {"a hundred thousand balances", stateJson({kStoredIdentity, b, false, {"a line"}, kUpdated}), true, kStoredIdentity,
           kWindowMs, b.size(), 2};
 }
 
@@ -86,28 +88,28 @@ Case badUtf8() {
   std::string id = std::string("tdtest_local_") + "\x80" + "x" + "\xC0\xAF" + "y" + "\xED\xA0\x80" + "z" + "\xF0\x9F\x98" +
                    "\xFF\xFE";
   std::string f = stateJson({id, kBalances, false, {"\xC3(", "ok \xE2\x80\x94 \xF8\x88\x80\x80\x80"}, kUpdated});
-  return {"invalid UTF-8 in strings", f, true, text::sanitizeUtf8(id), kWindowMs, 3, 3};
+  return {"invalid UTF-8 in strings", f, true, text::sanitizeUtf8(id), kWindowMs, kAssetCount, 3};
 }
 
 // Numbers far longer than a double needs: read in time proportional to their
 // length (a C runtime's strtod takes time growing with the square of it).
 Case longBalance() {
-  std::vector<std::pair<std::string, std::string>> b = kBalances;
-  b[0].second = "2.4" + std::string(999998, '9');  // a million digits, 2.5 once rounded
-  return {"a balance of a million digits", stateJson({kIdentity, b, false, {"a line"}, kUpdated}), true, kIdentity,
-          kBigWindowMs, 3, 2};
+  // A million digits, 2.5 once rounded.
+  Balances b = defaultBalancesWith(kFirst.name, "2.4" + std::string(999998, '9'));
+  return {"a balance of a million digits", stateJson({kStoredIdentity, b, false, {"a line"}, kUpdated}), true, kStoredIdentity,
+          kBigWindowMs, kAssetCount, 2};
 }
 
 Case longIgnoredNumber() {
-  std::string f = stateJson({kIdentity, kBalances, false, {"a line"}, kUpdated});
+  std::string f = stateJson({kStoredIdentity, kBalances, false, {"a line"}, kUpdated});
   f.pop_back();  // the closing brace
   f += ",\n  \"extra\": 0." + std::string(999999, '7') + "\n}";
-  return {"a million-digit number in an extra member", f, true, kIdentity, kBigWindowMs, 3, 2};
+  return {"a million-digit number in an extra member", f, true, kStoredIdentity, kBigWindowMs, kAssetCount, 2};
 }
 
 Case truncated() {
-  std::string f = stateJson({kIdentity, kBalances, false, {"a line", "another line"}, kUpdated});
-  return {"a truncated file", f.substr(0, f.size() / 2), false, "", kWindowMs, 3, 3};
+  std::string f = stateJson({kStoredIdentity, kBalances, false, {"a line", "another line"}, kUpdated});
+  return {"a truncated file", f.substr(0, f.size() / 2), false, "", kWindowMs, kAssetCount, 3};
 }
 
 // The n-th child window (creation order), without reading any texts.
@@ -157,7 +159,7 @@ void runCase(const Profile& p, const Case& c) {
     return;
   }
 
-  HWND balance = nthChild(w, 6), identity = nthChild(w, 7);
+  HWND balance = nthChild(w, kBalance), identity = nthChild(w, kIdentity);
   std::size_t idLength = 0;
   std::wstring id = textHead(identity, 64, idLength);
   std::wstring shownBalance = getText(balance);
@@ -171,14 +173,15 @@ void runCase(const Profile& p, const Case& c) {
           "identity \"" + visible(id) + "\" (" + std::to_string(idLength) + " characters, want " +
               std::to_string(want.size()) + "), balance " + utf8(shownBalance));
   } else {
-    check(isIdentity(id) && shownBalance == L"1.25 tBTC", what + ": a fresh sandbox is shown",
+    check(isIdentity(id) && shownBalance == shownAmount(kFirst, kFirst.balance), what + ": a fresh sandbox is shown",
           "identity \"" + visible(id) + "\", balance " + utf8(shownBalance));
   }
 
   DWORD t1 = GetTickCount();
   press(w, kFaucet);
   DWORD pressMs = GetTickCount() - t1;
-  std::wstring credited = getText(balance), wantCredited = c.loaded ? L"2.6 tBTC" : L"1.35 tBTC";
+  std::wstring credited = getText(balance),
+               wantCredited = c.loaded ? L"2.6 tBTC" : shownAmount(kFirst, kFirst.afterFaucet);
   check(credited == wantCredited && pressMs <= kPressMs,
         what + ": a faucet press is answered within " + std::to_string(kPressMs / 1000) + " s",
         "balance " + utf8(credited) + ", want " + utf8(wantCredited) + ", after " + std::to_string(pressMs) + " ms");

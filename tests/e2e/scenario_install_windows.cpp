@@ -1,6 +1,7 @@
 // The installer: its question, the install it makes, reinstalls and failed
 // installs, and how it reads its arguments.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 namespace e2e {
 
@@ -309,7 +310,7 @@ void scenarioReinstall() {
   if (!installFully(p, "first install")) return;
 
   // A state of the user's own, and a value something else put into the key.
-  StateText st{"tdtest_local_0123456789abcdef0123", {{"Bitcoin Testnet", "3.5"}, {"Ethereum Sepolia", "8"}, {"Solana Devnet", "100"}}, false,
+  StateText st{"tdtest_local_0123456789abcdef0123", defaultBalancesWith(kAssets[0].name, "3.5"), false,
                {"10:00:00  Local faucet added 0.1 tBTC", kDefaultLine1, kDefaultLine2}, "2025-03-14T09:00:00Z"};
   std::string saved = stateJson(st);
   writeBytes(p.stateFile, saved);
@@ -331,9 +332,10 @@ void scenarioReinstall() {
     HWND sim = waitSim(0);
     if (check(sim != nullptr, "reinstall: the simulator opens")) {
       auto kids = children(sim);
-      check(kids.size() == 16 && kids[7].text == L"tdtest_local_0123456789abcdef0123" && kids[6].text == L"3.5 tBTC",
+      const bool all = kids.size() == kControlCount;
+      check(all && kids[kIdentity].text == L"tdtest_local_0123456789abcdef0123" && kids[kBalance].text == L"3.5 tBTC",
             "reinstall: the simulator shows the kept identity and balance",
-            kids.size() == 16 ? "shows " + utf8(kids[7].text) + ", " + utf8(kids[6].text) : "wrong controls");
+            all ? "shows " + utf8(kids[kIdentity].text) + ", " + utf8(kids[kBalance].text) : "wrong controls");
       DWORD pid = 0;
       GetWindowThreadProcessId(sim, &pid);
       closeSim(sim, adopt(pid), code);

@@ -1,7 +1,9 @@
 // The simulator's state file: the exact layout it writes, local and UTC
 // times, and how it treats files it did not write itself.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace e2e {
@@ -72,8 +74,18 @@ std::string quoted(const std::string& line) {
 
 std::string tail(const std::string& s, size_t k) { return s.size() >= k ? s.substr(k) : std::string(); }
 
-const std::vector<std::pair<std::string, std::string>> kDefaultBalances = {
-    {"Bitcoin Testnet", "1.25"}, {"Ethereum Sepolia", "8"}, {"Solana Devnet", "100"}};
+const Balances kDefaultBalances = defaultBalances();
+// The file's lines before the first log line: the brace, the identity, the
+// balances' opening line, one line per balance, their closing line and the
+// log's opening line.
+const size_t kLinesBeforeLog = 5 + kAssetCount;
+// The line of a balance, by the asset's place in name order.
+size_t balanceLine(const std::string& name) {
+  size_t k = 0;
+  while (k < kDefaultBalances.size() && kDefaultBalances[k].first != name) ++k;
+  return 3 + k;
+}
+const Asset& kFirst = kAssets[0];
 
 const char* const kWorkedIdentity = "tdtest_local_4f1c9a07e2b85d3160ab";
 
@@ -97,24 +109,32 @@ void workedExample() {
   HWND w = nullptr;
   if (!check(startSim(ctx.appExe, env, sim, w), "worked example: the window opens")) return;
   auto kids = children(w);
-  check(kids.size() == 16 && kids[7].text == wide(kWorkedIdentity), "worked example: the stored identity is shown");
-  press(w, 1023);
-  press(w, 1023);
+  check(kids.size() == kControlCount && kids[kIdentity].text == wide(kWorkedIdentity),
+        "worked example: the stored identity is shown");
+  press(w, kFaucet);
+  press(w, kFaucet);
   long long t1 = unixNow();
   kids = children(w);
-  check(kids.size() == 16 && kids[6].text == L"1.45 tBTC", "worked example: the balance shows 1.45 tBTC");
+  check(kids.size() == kControlCount && kids[kBalance].text == L"1.45 tBTC", "worked example: the balance shows 1.45 tBTC");
 
   std::string f;
   readBytes(file, f);
   auto lines = fileLines(f);
-  if (!check(lines.size() == 15, "worked example: 15 lines", std::to_string(lines.size()) + " lines: " + visible(f))) {
+  // The log lines, two of the presses and the two default ones, then "],",
+  // updated_at and "}".
+  const size_t lineCount = kLinesBeforeLog + 4 + 3;
+  if (!check(lines.size() == lineCount, "worked example: " + std::to_string(lineCount) + " lines",
+             std::to_string(lines.size()) + " lines: " + visible(f))) {
     DWORD code;
     closeSim(w, sim, code);
     return;
   }
-  checkEq(lines[3], "    \"Bitcoin Testnet\": 1.4500000000000002,", "worked example: balance line");
-  std::string l9 = quoted(lines[8]), l10 = quoted(lines[9]);
-  const std::string msg = "  Local faucet added 0.1 tBTC";
+  const size_t btcLine = balanceLine(kFirst.name);
+  const bool lastBalance = btcLine == 2 + kAssetCount;   // the one without a comma
+  checkEq(lines[btcLine], std::string("    \"") + kFirst.name + "\": 1.4500000000000002" + (lastBalance ? "" : ","),
+          "worked example: balance line");
+  std::string l9 = quoted(lines[kLinesBeforeLog]), l10 = quoted(lines[kLinesBeforeLog + 1]);
+  const std::string msg = "  " + faucetLine(kFirst);
   bool shape = l9.size() == 8 + msg.size() && l10.size() == 8 + msg.size() && l9.substr(8) == msg && l10.substr(8) == msg;
   long long s9 = shape ? findSecond(t0, t1, l9.substr(0, 8), clock, kTzOffset) : -1;
   long long s10 = shape ? findSecond(t0, t1, l10.substr(0, 8), clock, kTzOffset) : -1;
@@ -127,7 +147,7 @@ void workedExample() {
         "\"" + at + "\", UTC during the presses " + stamp(t0) + " to " + stamp(t1));
   checkEq(f,
           stateJson({kWorkedIdentity,
-                     {{"Bitcoin Testnet", "1.4500000000000002"}, {"Ethereum Sepolia", "8"}, {"Solana Devnet", "100"}},
+                     defaultBalancesWith(kFirst.name, "1.4500000000000002"),
                      false,
                      {l9, l10, kDefaultLine1, kDefaultLine2},
                      at}),
@@ -154,6 +174,10 @@ std::string validFile() {
 
 std::vector<LoadCase> loadCases() {
   std::string q = std::string("\"") + kKeptIdentity + "\"";
+  // A known asset other than the selected one, beside an unknown name: both kept.
+  const std::string other = kAssets[kAssetCount - 1].name;
+  Balances unknownKept = {{"Bitcoin Testnet", "-2.5"}, {other, "1"}, {"Testcoin", "5"}};
+  std::sort(unknownKept.begin(), unknownKept.end());
   return {
       {"{}", "{}", false, nullptr, nullptr, {}},
       {"null", "null", false, nullptr, nullptr, {}},
@@ -166,10 +190,9 @@ std::vector<LoadCase> loadCases() {
        "{\"identity\": " + q + ", \"balances\": {\"Bitcoin Testnet\": 2}, \"activity\": null, \"extra\": [1, 2]}",
        true, L"2 tBTC", L"", {kKeptIdentity, {{"Bitcoin Testnet", "2"}}, true, {}, ""}},
       {"unknown balance key",
-       "{\"identity\": " + q + ", \"balances\": {\"Testcoin\": 5, \"Solana Devnet\": 1, \"Bitcoin Testnet\": -2.5}, "
-                              "\"activity\": [\"a\"], \"updated_at\": \"whenever\"}",
-       true, L"-2.5 tBTC", L"a",
-       {kKeptIdentity, {{"Bitcoin Testnet", "-2.5"}, {"Solana Devnet", "1"}, {"Testcoin", "5"}}, false, {"a"}, ""}},
+       "{\"identity\": " + q + ", \"balances\": {\"Testcoin\": 5, \"" + other + "\": 1, \"Bitcoin Testnet\": -2.5}, "
+                                 "\"activity\": [\"a\"], \"updated_at\": \"whenever\"}",
+       true, L"-2.5 tBTC", L"a", {kKeptIdentity, unknownKept, false, {"a"}, ""}},
       {"empty balances", "{\"identity\": " + q + ", \"balances\": {}, \"activity\": []}", true, L"0 tBTC", L"",
        {kKeptIdentity, {}, false, {}, ""}},
       {"keys in other letter case",
@@ -189,22 +212,23 @@ void loadingRules() {
     HWND w = nullptr;
     if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) continue;
     auto kids = children(w);
-    if (kids.size() != 16) {
-      check(false, what + ": sixteen controls");
+    if (kids.size() != kControlCount) {
+      check(false, what + ": " + kControlCountWord + " controls");
       continue;
     }
-    std::wstring id = kids[7].text;
+    std::wstring id = kids[kIdentity].text;
     std::string onDisk;
     readBytes(file, onDisk);
     check(onDisk == c.file, what + ": start-up does not write the file");
     if (c.accepted) {
-      check(id == wide(kKeptIdentity) && kids[6].text == c.balance && kids[14].text == c.activity,
+      check(id == wide(kKeptIdentity) && kids[kBalance].text == c.balance && kids[kActivity].text == c.activity,
             what + ": accepted as written",
-            "shows " + utf8(id) + " | " + utf8(kids[6].text) + " | \"" + visible(kids[14].text) + "\"");
+            "shows " + utf8(id) + " | " + utf8(kids[kBalance].text) + " | \"" + visible(kids[kActivity].text) + "\"");
     } else {
-      check(isIdentity(id) && id != wide(kKeptIdentity) && kids[6].text == L"1.25 tBTC" && kids[14].text == kDefaultActivity,
+      check(isIdentity(id) && id != wide(kKeptIdentity) && kids[kBalance].text == shownAmount(kFirst, kFirst.balance) &&
+                kids[kActivity].text == kDefaultActivity,
             what + ": rejected, a fresh sandbox",
-            "shows " + utf8(id) + " | " + utf8(kids[6].text) + " | \"" + visible(kids[14].text) + "\"");
+            "shows " + utf8(id) + " | " + utf8(kids[kBalance].text) + " | \"" + visible(kids[kActivity].text) + "\"");
     }
     DWORD code = 0;
     if (!check(closeSim(w, sim, code) && code == 0, what + ": closing ends the process with 0")) continue;
@@ -231,18 +255,20 @@ void longLog() {
   HWND w = nullptr;
   if (!check(startSim(ctx.appExe, p.env, sim, w), "100-line log: the window opens")) return;
   auto kids = children(w);
-  check(kids.size() == 16 && kids[14].text == shown, "100-line log: shown whole");
-  press(w, 1023);
+  check(kids.size() == kControlCount && kids[kActivity].text == shown, "100-line log: shown whole");
+  press(w, kFaucet);
   std::string f;
   readBytes(file, f);
   auto lines = fileLines(f);
-  // 8 lines before the log, 40 log lines, then "],", updated_at and "}".
-  bool ok = lines.size() == 8 + 40 + 3 && tail(quoted(lines[8]), 8) == "  Local faucet added 0.1 tBTC" &&
-            quoted(lines[9]) == "line 1" && quoted(lines[47]) == "line 39";
+  // The lines before the log, 40 log lines, then "],", updated_at and "}".
+  const size_t first = kLinesBeforeLog;
+  bool ok = lines.size() == first + 40 + 3 && tail(quoted(lines[first]), 8) == "  " + faucetLine(kFirst) &&
+            quoted(lines[first + 1]) == "line 1" && quoted(lines[first + 39]) == "line 39";
   check(ok, "100-line log: cut to 40 lines at the next line", std::to_string(lines.size()) + " lines");
   kids = children(w);
+  const std::wstring& box = kids[kActivity].text;
   size_t n = 1;
-  for (size_t k = kids[14].text.find(L"\r\n"); k != std::wstring::npos; k = kids[14].text.find(L"\r\n", k + 2)) ++n;
+  for (size_t k = box.find(L"\r\n"); k != std::wstring::npos; k = box.find(L"\r\n", k + 2)) ++n;
   checkEq((long long)n, 40, "100-line log: the box shows 40 lines");
   DWORD code = 0;
   closeSim(w, sim, code);

@@ -1,72 +1,15 @@
 // The simulator's window: its controls and layout, and every button driven
 // the way a user drives it.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 
 namespace e2e {
 
 namespace {
-
-enum Ctl {
-  kTitle, kSubtitle, kBtc, kEth, kSol, kAsset, kBalance, kIdentity, kNewIdentity,
-  kRecipient, kAmount, kSend, kFaucet, kReset, kActivity, kStatus, kControlCount
-};
-
-struct ControlRow {
-  const char* name;
-  const wchar_t* cls;
-  const wchar_t* text;   // nullptr: filled from the state, checked elsewhere
-  DWORD style, exStyle;
-  int id;
-};
-
-const ControlRow kRows[kControlCount] = {
-    {"titleLabel", L"STATIC", L"Tindlewick", 0x50000000, 0, 0},
-    {"subtitleLabel", L"STATIC",
-     L"Testnet-only wallet simulator \u2014 no real funds, seed phrases, or blockchain broadcasts", 0x50000000, 0, 0},
-    {"btcButton", L"BUTTON", L"BTC Testnet", 0x50010000, 0, 1001},
-    {"ethButton", L"BUTTON", L"ETH Sepolia", 0x50010000, 0, 1002},
-    {"solButton", L"BUTTON", L"SOL Devnet", 0x50010000, 0, 1003},
-    {"assetLabel", L"STATIC", nullptr, 0x50000000, 0, 0},
-    {"balanceLabel", L"STATIC", nullptr, 0x50000000, 0, 0},
-    {"identityBox", L"EDIT", nullptr, 0x50800800, 0x200, 1010},
-    {"newIdentityButton", L"BUTTON", L"New local test identity", 0x50010000, 0, 1011},
-    {"recipientEdit", L"EDIT", L"Recipient: tdtest_...", 0x50810000, 0x200, 1020},
-    {"amountEdit", L"EDIT", L"Amount", 0x50810000, 0x200, 1021},
-    {"sendButton", L"BUTTON", L"Simulate send", 0x50010000, 0, 1022},
-    {"faucetButton", L"BUTTON", nullptr, 0x50010000, 0, 1023},
-    {"resetButton", L"BUTTON", L"Reset sandbox", 0x50010000, 0, 1024},
-    {"activityBox", L"EDIT", nullptr, 0x50a00844, 0x200, 1030},
-    {"statusLabel", L"STATIC", L"Local sandbox ready", 0x50000000, 0, 0},
-};
-
-// Where each control belongs for a client area of width x height.
-RECT expectedRect(int control, int width, int height) {
-  int W = std::max(width, 760), H = std::max(height, 540);
-  struct R { int x, y, w, h; };
-  R r{};
-  switch (control) {
-    case kTitle: r = {22, 18, W - 44, 38}; break;
-    case kSubtitle: r = {22, 56, W - 44, 25}; break;
-    case kBtc: r = {22, 92, 110, 34}; break;
-    case kEth: r = {142, 92, 120, 34}; break;
-    case kSol: r = {272, 92, 110, 34}; break;
-    case kAsset: r = {22, 146, 360, 24}; break;
-    case kBalance: r = {22, 174, 360, 58}; break;
-    case kIdentity: r = {22, 248, 360, 32}; break;
-    case kNewIdentity: r = {22, 290, 180, 34}; break;
-    case kFaucet: r = {22, 336, 360, 36}; break;
-    case kReset: r = {22, 382, 150, 34}; break;
-    case kRecipient: r = {406, 146, W - 428, 32}; break;
-    case kAmount: r = {406, 194, W - 428, 32}; break;
-    case kSend: r = {406, 242, 160, 38}; break;
-    case kActivity: r = {406, 300, W - 428, H - 364}; break;
-    case kStatus: r = {22, H - 36, W - 44, 22}; break;
-  }
-  return RECT{r.x, r.y, r.x + r.w, r.y + r.h};
-}
 
 std::string rectText(const RECT& r) {
   return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
@@ -83,9 +26,9 @@ void checkLayout(HWND w, const std::string& what) {
   auto kids = children(w);
   std::string wrong;
   for (int i = 0; i < kControlCount && i < (int)kids.size(); ++i) {
-    RECT want = expectedRect(i, c.right, c.bottom);
+    RECT want = expectedRect(Ctl(i), c.right, c.bottom);
     if (!EqualRect(&want, &kids[i].rect))
-      wrong += std::string(wrong.empty() ? "" : "; ") + kRows[i].name + " at " + rectText(kids[i].rect) + ", want " +
+      wrong += std::string(wrong.empty() ? "" : "; ") + kControls[i].name + " at " + rectText(kids[i].rect) + ", want " +
                rectText(want);
   }
   check(kids.size() == kControlCount && wrong.empty(),
@@ -147,9 +90,11 @@ void scenarioWindow() {
   check((style & 0x10CF0000) == 0x10CF0000, "overlapped, visible window style", "style " + std::to_string(style));
 
   auto kids = children(w);
-  if (!check(kids.size() == kControlCount, "sixteen child controls", "has " + std::to_string(kids.size()))) return;
+  if (!check(kids.size() == kControlCount, std::string(kControlCountWord) + " child controls",
+             "has " + std::to_string(kids.size())))
+    return;
   for (int i = 0; i < kControlCount; ++i) {
-    const ControlRow& s = kRows[i];
+    const Control& s = kControls[i];
     const Child& k = kids[i];
     std::string name = std::string("control ") + std::to_string(i + 1) + " " + s.name;
     std::string bad;
@@ -160,10 +105,11 @@ void scenarioWindow() {
     if (s.text && k.text != s.text) bad += "text \"" + visible(k.text) + "\"";
     check(bad.empty(), name + ": class, id, style, text", bad);
   }
-  checkEq(kids[kAsset].text, L"Bitcoin Testnet sandbox", "initial asset caption");
-  checkEq(kids[kBalance].text, L"1.25 tBTC", "initial balance");
+  const Asset& first = kAssets[0];
+  checkEq(kids[kAsset].text, assetCaption(first), "initial asset caption");
+  checkEq(kids[kBalance].text, shownAmount(first, first.balance), "initial balance");
   check(isIdentity(kids[kIdentity].text), "initial identity is a fresh test identity", utf8(kids[kIdentity].text));
-  checkEq(kids[kFaucet].text, L"Add 0.1 tBTC test funds", "initial faucet caption");
+  checkEq(kids[kFaucet].text, faucetCaption(first), "initial faucet caption");
   checkEq(kids[kActivity].text, kDefaultActivity, "initial activity");
 
   checkLayout(w, "default size");
@@ -193,43 +139,38 @@ void scenarioOperations() {
   HWND w = nullptr;
   if (!check(startSim(ctx.appExe, p.env, sim, w), "the window opens")) return;
 
-  // Faucet on each asset, and each asset button.
-  struct AssetCase {
-    int button;
-    const wchar_t* name;
-    const wchar_t* caption;
-    const wchar_t* balanceBefore;
-    const wchar_t* faucetCaption;
-    const wchar_t* balanceAfter;
-    const wchar_t* line;
-  };
-  const AssetCase assets[] = {
-      {1002, L"Ethereum Sepolia", L"Ethereum Sepolia sandbox", L"8 SepoliaETH", L"Add 1 SepoliaETH test funds",
-       L"9 SepoliaETH", L"Local faucet added 1 SepoliaETH"},
-      {1003, L"Solana Devnet", L"Solana Devnet sandbox", L"100 SOL-DEV", L"Add 25 SOL-DEV test funds",
-       L"125 SOL-DEV", L"Local faucet added 25 SOL-DEV"},
-      {1001, L"Bitcoin Testnet", L"Bitcoin Testnet sandbox", L"1.25 tBTC", L"Add 0.1 tBTC test funds", L"1.35 tBTC",
-       L"Local faucet added 0.1 tBTC"},
-  };
+  // Each asset button, the first asset last (it stays selected for the sends
+  // below), and the faucet on each.
   size_t lines = lineCount(text(w, kActivity));
-  for (const auto& a : assets) {
-    std::string what = utf8(a.name);
+  for (size_t k = 1; k <= kAssetCount; ++k) {
+    const Asset& a = kAssets[k % kAssetCount];
+    std::string what = a.name;
     press(w, a.button);
     auto t = texts(w);
-    check(t[kAsset] == a.caption && t[kBalance] == a.balanceBefore && t[kFaucet] == a.faucetCaption &&
-              t[kStatus] == std::wstring(a.name) + L" selected",
+    check(t[kAsset] == assetCaption(a) && t[kBalance] == shownAmount(a, a.balance) && t[kFaucet] == faucetCaption(a) &&
+              t[kStatus] == wide(what + " selected"),
           what + ": selected",
           utf8(t[kAsset]) + " | " + utf8(t[kBalance]) + " | " + utf8(t[kFaucet]) + " | " + utf8(t[kStatus]));
-    press(w, 1023);
+    press(w, kFaucet);
     t = texts(w);
-    checkEq(t[kBalance], a.balanceAfter, what + ": faucet balance");
-    checkEq(topMessage(w), a.line, what + ": faucet activity line");
+    checkEq(t[kBalance], shownAmount(a, a.afterFaucet), what + ": faucet balance");
+    checkEq(topMessage(w), wide(faucetLine(a)), what + ": faucet activity line");
     checkEq(t[kStatus], L"Test funds added locally", what + ": faucet status");
     checkEq((long long)lineCount(t[kActivity]), (long long)++lines, what + ": one more activity line");
   }
-  std::string file;
-  check(readBytes(stateFile, file) && file.find("\"Solana Devnet\": 125") != std::string::npos,
-        "each faucet press saves state.json", "file: " + visible(file));
+  // The file holds every asset's new balance: the default plus one faucet
+  // amount, added as doubles are.
+  std::string file, wrongBalances;
+  bool saved = readBytes(stateFile, file);
+  for (const auto& a : kAssets) {
+    const std::string key = std::string("\"") + a.name + "\": ";
+    size_t at = file.find(key);
+    double want = std::strtod(a.balance, nullptr) + std::strtod(a.faucet, nullptr);
+    if (at == std::string::npos || std::strtod(file.c_str() + at + key.size(), nullptr) != want)
+      wrongBalances += std::string(wrongBalances.empty() ? "" : ", ") + a.name;
+  }
+  check(saved && wrongBalances.empty(), "each faucet press saves state.json",
+        (wrongBalances.empty() ? "" : "wrong or missing: " + wrongBalances + "; ") + "file: " + visible(file));
 
   // Refused sends: each shows its box, owned by the window, and changes nothing.
   struct Refusal {
@@ -262,7 +203,7 @@ void scenarioOperations() {
     auto before = texts(w);
     std::string fileBefore;
     readBytes(stateFile, fileBefore);
-    press(w, 1022);
+    press(w, kSend);
     Box b;
     if (!check(waitBox(sim.pid, b), what + ": a box appears")) continue;
     bool disabled = !IsWindowEnabled(w);
@@ -284,7 +225,7 @@ void scenarioOperations() {
   // A send that passes: trimmed recipient, comma amount.
   setText(control(w, kRecipient), L"  TDTEST_Bob \t");
   setText(control(w, kAmount), L" 0,5 ");
-  press(w, 1022);
+  press(w, kSend);
   if (check(!anyBox(sim.pid), "send: no box")) {
     auto t = texts(w);
     checkEq(t[kBalance], L"0.85 tBTC", "send: balance debited");
@@ -300,7 +241,7 @@ void scenarioOperations() {
   // Sending the whole balance leaves exactly 0.
   setText(control(w, kRecipient), L"tdtest_");
   setText(control(w, kAmount), L"0.8500000000000001");
-  press(w, 1022);
+  press(w, kSend);
   checkEq(text(w, kBalance), L"0 tBTC", "send: the whole balance leaves 0");
   Box stray;
   if (findBox(sim.pid, stray)) answer(stray, IDOK);
@@ -308,7 +249,7 @@ void scenarioOperations() {
   // New identity, twice.
   std::wstring id0 = text(w, kIdentity), ids[2];
   for (int i = 0; i < 2; ++i) {
-    press(w, 1011);
+    press(w, kNewIdentity);
     ids[i] = text(w, kIdentity);
     std::string what = "new identity " + std::to_string(i + 1);
     check(isIdentity(ids[i]) && ids[i] != id0 && (i == 0 || ids[i] != ids[0]), what + ": a fresh identity",
@@ -325,15 +266,17 @@ void scenarioOperations() {
   readBytes(stateFile, file);
   check(file.find("\"identity\": \"" + utf8(ids[1]) + "\"") != std::string::npos, "new identity: saved at once");
 
-  // Reset keeps the selected asset and the fields.
-  press(w, 1003);
+  // Reset keeps the selected asset (one but the first) and the fields.
+  const Asset& other = kAssets[kAssetCount - 1];
+  press(w, other.button);
   setText(control(w, kRecipient), L"tdtest_keep");
   setText(control(w, kAmount), L"7");
-  press(w, 1023);
-  press(w, 1024);
+  press(w, kFaucet);
+  press(w, kReset);
   auto t = texts(w);
-  check(t[kAsset] == L"Solana Devnet sandbox" && t[kBalance] == L"100 SOL-DEV" && t[kFaucet] == L"Add 25 SOL-DEV test funds",
-        "reset: Solana Devnet stays selected, default balance",
+  check(t[kAsset] == assetCaption(other) && t[kBalance] == shownAmount(other, other.balance) &&
+            t[kFaucet] == faucetCaption(other),
+        std::string("reset: ") + other.name + " stays selected, default balance",
         utf8(t[kAsset]) + " | " + utf8(t[kBalance]) + " | " + utf8(t[kFaucet]));
   check(t[kRecipient] == L"tdtest_keep" && t[kAmount] == L"7", "reset: the fields keep their text");
   checkEq(t[kActivity], kDefaultActivity, "reset: only the default activity lines");
@@ -342,15 +285,16 @@ void scenarioOperations() {
   readBytes(stateFile, file);
   std::string stamp = updatedAtOf(file);
   checkEq(file,
-          stateJson({utf8(t[kIdentity]), {{"Bitcoin Testnet", "1.25"}, {"Ethereum Sepolia", "8"}, {"Solana Devnet", "100"}},
-                     false, {kDefaultLine1, kDefaultLine2}, stamp}),
+          stateJson({utf8(t[kIdentity]), defaultBalances(), false, {kDefaultLine1, kDefaultLine2}, stamp}),
           "reset: state.json rewritten at once");
   check(isUtcStamp(stamp), "reset: updated_at stamped", stamp);
   screenshot("simulator-after-operations", w);
 
   // Command ids outside the table, and the edit fields' own notifications, do nothing.
   auto before = texts(w);
-  for (int id : {1010, 1020, 1021, 1030, 999}) press(w, id);
+  for (const auto& c : kControls)
+    if (c.id != 0 && std::wstring(c.cls) != L"BUTTON") press(w, c.id);
+  press(w, 999);
   check(texts(w) == before && !anyBox(sim.pid), "other command ids do nothing");
 
   DWORD code = 0;
