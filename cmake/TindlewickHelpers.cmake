@@ -47,6 +47,18 @@ function(tw_windows_executable target)
   target_link_libraries(${target} PRIVATE tw_lean_runtime)
 endfunction()
 
+# tw_entry_for_tests(TARGET SOURCE NAME): the process entry in SOURCE once more,
+# as an object library whose wWinMain is called NAME, so that a Windows test
+# program can hold both executables' entries and call them (tests/windows).
+function(tw_entry_for_tests target source name)
+  if(NOT TW_WINDOWS_TESTS)
+    return()
+  endif()
+  add_library(${target} OBJECT ${source})
+  tw_product_target(${target})
+  target_compile_definitions(${target} PRIVATE wWinMain=${name})
+endfunction()
+
 # tw_embed_simulator(OUTPUT_VAR NAME): generates a C++ source holding the
 # finished simulator's exact bytes (appImage, appImageSize) and puts its path
 # in OUTPUT_VAR. DEPENDS on the target, not only its file, so building the
