@@ -93,6 +93,14 @@ wine_session_start() {
   WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || {
     ws_log "wineboot failed"; return 1; }
 
+  # Wine's own fonts (Marlett for the caption buttons and scroll arrows,
+  # MS Sans Serif, ...; the fonts-wine package) are read from the prefix's
+  # Fonts folder only: without them the caption buttons show as "0 1 r".
+  if [ -d /usr/share/wine/fonts ]; then
+    cp -- /usr/share/wine/fonts/* "$WS_PREFIX/drive_c/windows/Fonts/" 2>/dev/null || {
+      ws_log "could not copy Wine's fonts into the prefix"; return 1; }
+  fi
+
   if [ "$WS_OWN_DISPLAY" = 1 ]; then
     # Without a window manager Wine waits about 2 s whenever a window is
     # hidden (every answered message box) unless its windows are unmanaged.

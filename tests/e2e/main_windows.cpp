@@ -2,7 +2,6 @@
 // the way a user would, and checks what they show and leave behind.
 //
 //   tw_e2e --bin <folder> --scratch <folder> [--screens <folder>] [scenario...]
-//   tw_e2e --bin <folder> --screens <folder> --answer-install
 //
 // Scenarios run in the order given (all when none is named). Output: one
 // "ok - ..." or "FAIL - ..." line per check, "NOTE - ..." for what cannot be
@@ -34,7 +33,7 @@ const Scenario kScenarios[] = {
 };
 
 int usage() {
-  e2e::line("usage: tw_e2e --bin <folder> [--scratch <folder>] [--screens <folder>] [--answer-install] [scenario...]");
+  e2e::line("usage: tw_e2e --bin <folder> [--scratch <folder>] [--screens <folder>] [scenario...]");
   std::string names;
   for (const auto& s : kScenarios) names += std::string(" ") + s.name;
   e2e::line("scenarios:" + names);
@@ -51,14 +50,12 @@ int wmain(int argc, wchar_t** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
 
   std::vector<std::string> chosen;
-  bool answerInstall = false;
   e2e::ctx.scratch = L"C:\\tw-e2e";
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];
     if (a == L"--bin" && i + 1 < argc) e2e::ctx.bin = argv[++i];
     else if (a == L"--scratch" && i + 1 < argc) e2e::ctx.scratch = argv[++i];
     else if (a == L"--screens" && i + 1 < argc) e2e::setScreenshotFolder(argv[++i]);
-    else if (a == L"--answer-install") answerInstall = true;
     else if (!a.empty() && a[0] == L'-') return usage();
     else chosen.push_back(e2e::utf8(a));
   }
@@ -71,8 +68,6 @@ int wmain(int argc, wchar_t** argv) {
   std::wstring here = e2e::parentOf(std::wstring(self, n < MAX_PATH ? n : 0));
   e2e::ctx.plantDll = e2e::joinPath(here, L"tw_plant.dll");
   e2e::ctx.probeExe = e2e::joinPath(here, L"tw_probe_load.exe");
-
-  if (answerInstall) return e2e::answerInstall();
 
   for (const auto& c : chosen) {
     bool known = false;
