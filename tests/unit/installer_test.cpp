@@ -208,6 +208,8 @@ TEST(InstallerLayout, PathsFromTheTwoVariables) {
       {"\\\\server\\profiles\\user\\Local", "//server/profiles/user/Roaming",
        "\\\\server\\profiles\\user\\Local\\Tindlewick",
        "\\\\server\\profiles\\user\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"\\\\srv\\\\Local", "\\\\srv\\R", "\\\\srv\\Local\\Tindlewick",  // doubled separator after the server
+       "\\\\srv\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
       {"Local", ".\\Roaming", "Local\\Tindlewick", "Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
       {"D:\\Data Folder\\Jos\xC3\xA9", "D:\\R", "D:\\Data Folder\\Jos\xC3\xA9\\Tindlewick",
        "D:\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
