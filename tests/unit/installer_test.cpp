@@ -805,6 +805,15 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
        seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
             kLookWhatIsLeft, {leftLine({kStateTmp, kLauncher, kFolder})}}),
        {kFolder, kStateTmp, kLauncher, kMoved}, {kFolder}, false},
+      {"the simulator's file refused for another reason: no retry box, it stays and is named",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::fail("delete", kApp, 19);  // ERROR_WRITE_PROTECT: closing the simulator would not help
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
+            kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
+       {kFolder, kApp, kMoved}, {kFolder}, true},
       {"simulator running: Retry, still running, it closes (saving its state), Retry",
        [] {
          installedAndRunFromUninstaller();
