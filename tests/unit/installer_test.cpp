@@ -275,6 +275,8 @@ TEST(InstallerLauncher, ScriptBytes) {
       {"C:\\Users\\\xC3\xB1%\\T.exe", "@echo off\r\nstart \"\" \"C:\\Users\\\xA4%%\\T.exe\"\r\n"},
       {"C:\\Users\\\xD0\x96\xD0\xB0%\\T.exe",  // Жа: not in the OEM page
        "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xD0\x96\xD0\xB0%%\\T.exe\"\r\n"},
+      {"C:\\Users\\\xC5\x81ukasz\\T.exe",  // Ł: only a look-alike L in the OEM page, never "Lukasz"
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xC5\x81ukasz\\T.exe\"\r\n"},
       {"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe",  // outside the BMP
        "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe\"\r\n"},
   };
