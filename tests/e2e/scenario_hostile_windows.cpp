@@ -5,7 +5,6 @@
 #include "tests/e2e/simulator_windows.h"
 
 #include "app/sandbox/wallet.h"
-#include "platform/text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,11 +83,15 @@ Case manyBalances() {
 
 Case badUtf8() {
   // A lone continuation byte, an overlong slash, an encoded surrogate, a
-  // sequence cut short, bytes that never occur in UTF-8.
+  // sequence cut short, bytes that never occur in UTF-8, an overlong U+07FF.
   std::string id = std::string("tdtest_local_") + "\x80" + "x" + "\xC0\xAF" + "y" + "\xED\xA0\x80" + "z" + "\xF0\x9F\x98" +
-                   "\xFF\xFE";
+                   "\xFF\xFE" + "w" + "\xE0\x9F\xBF";
+  // Written out, not computed by the simulator's own repair: one U+FFFD for
+  // each maximal subpart.
+  const std::string r = "\xEF\xBF\xBD";
+  const std::string shown = "tdtest_local_" + r + "x" + r + r + "y" + r + r + r + "z" + r + r + r + "w" + r + r + r;
   std::string f = stateJson({id, kBalances, false, {"\xC3(", "ok \xE2\x80\x94 \xF8\x88\x80\x80\x80"}, kUpdated});
-  return {"invalid UTF-8 in strings", f, true, text::sanitizeUtf8(id), kWindowMs, kAssetCount, 3};
+  return {"invalid UTF-8 in strings", f, true, shown, kWindowMs, kAssetCount, 3};
 }
 
 // Numbers far longer than a double needs: read in time proportional to their

@@ -208,6 +208,8 @@ TEST(InstallerLayout, PathsFromTheTwoVariables) {
       {"\\\\server\\profiles\\user\\Local", "//server/profiles/user/Roaming",
        "\\\\server\\profiles\\user\\Local\\Tindlewick",
        "\\\\server\\profiles\\user\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
+      {"\\\\srv\\\\Local", "\\\\srv\\R", "\\\\srv\\Local\\Tindlewick",  // doubled separator after the server
+       "\\\\srv\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
       {"Local", ".\\Roaming", "Local\\Tindlewick", "Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
       {"D:\\Data Folder\\Jos\xC3\xA9", "D:\\R", "D:\\Data Folder\\Jos\xC3\xA9\\Tindlewick",
        "D:\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
@@ -273,6 +275,8 @@ TEST(InstallerLauncher, ScriptBytes) {
       {"C:\\Users\\\xC3\xB1%\\T.exe", "@echo off\r\nstart \"\" \"C:\\Users\\\xA4%%\\T.exe\"\r\n"},
       {"C:\\Users\\\xD0\x96\xD0\xB0%\\T.exe",  // Жа: not in the OEM page
        "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xD0\x96\xD0\xB0%%\\T.exe\"\r\n"},
+      {"C:\\Users\\\xC5\x81ukasz\\T.exe",  // Ł: only a look-alike L in the OEM page, never "Lukasz"
+       "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xC5\x81ukasz\\T.exe\"\r\n"},
       {"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe",  // outside the BMP
        "@echo off\r\n" + kChcp + "start \"\" \"C:\\Users\\\xF0\x9D\x92\xB3\\T.exe\"\r\n"},
   };
@@ -803,6 +807,15 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
        seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
             kLookWhatIsLeft, {leftLine({kStateTmp, kLauncher, kFolder})}}),
        {kFolder, kStateTmp, kLauncher, kMoved}, {kFolder}, false},
+      {"the simulator's file refused for another reason: no retry box, it stays and is named",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::fail("delete", kApp, 19);  // ERROR_WRITE_PROTECT: closing the simulator would not help
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
+            kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
+       {kFolder, kApp, kMoved}, {kFolder}, true},
       {"simulator running: Retry, still running, it closes (saving its state), Retry",
        [] {
          installedAndRunFromUninstaller();

@@ -42,6 +42,7 @@ TEST(Paths, CleanAndParent) {
       {"", "."},        {"C:\\", "C:\\"},        {"\\\\", "\\"},   {"a\\.\\b\\", "a\\b"},
       {"C:\\a\\..", "C:\\"}, {"a\\..", "."}, {"\\\\srv\\sh", "\\\\srv\\sh"},
       {"..\\..\\up", "..\\..\\up"},  // ".." above ".." stays
+      {"\\\\srv\\\\Local", "\\\\srv\\Local"},  // a doubled separator after the server: no empty share
   };
   for (const auto& c : clean) EXPECT_EQ(paths::clean(c.base), c.expected) << c.base;
 

@@ -56,6 +56,7 @@ TEST(Text, InvalidUtf8BecomesReplacementCharactersInUtf16) {
   EXPECT_EQ(text::toUtf16("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(text::toUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
   EXPECT_EQ(text::toUtf16("\xE2\x82"), u"\uFFFD");                 // cut-off sequence
+  EXPECT_EQ(text::toUtf16("\xE0\x9F\xBF"), u"\uFFFD\uFFFD\uFFFD");  // overlong U+07FF
 }
 
 TEST(Text, Utf16PtrIsNullOnlyForTextWithNul) {
@@ -88,6 +89,7 @@ TEST(Text, SanitizeReplacesEachMaximalSubpart) {
       {"\xC0\xAF", kFFFD + kFFFD},                            // overlong '/': C0 never leads
       {"\xC1\xBF", kFFFD + kFFFD},
       {"\xE0\x80\xAF", kFFFD + kFFFD + kFFFD},                // overlong 3-byte
+      {"\xE0\x9F\xBF", kFFFD + kFFFD + kFFFD},                // overlong U+07FF: after E0, just below A0
       {"\xF0\x80\x80\xAF", kFFFD + kFFFD + kFFFD + kFFFD},    // overlong 4-byte
       {"\xED\xA0\x80", kFFFD + kFFFD + kFFFD},                // U+D800 encoded
       {"\xED\xBF\xBF", kFFFD + kFFFD + kFFFD},                // U+DFFF encoded

@@ -1,9 +1,9 @@
-// The promises of platform/platform.h for getEnv, exePath and startProcess,
-// held by the real system_windows.cpp: values and paths of every length
-// around the buffer sizes (the system cutting them short as it does), and
-// what a started process gets (command line, standard handles, current
+// The promises of platform/platform.h for getEnv, exePath, startProcess and
+// toOemCodePage, held by the real system_windows.cpp: values and paths of
+// every length around the buffer sizes (the system cutting them short as it
+// does), what a started process gets (command line, standard handles, current
 // directory, and none of our other inheritable handles), as tw_child_probe.exe
-// reports it.
+// reports it, and the OEM conversion with Wine's own code page tables.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/hex_dump.h"
 #include "tests/windows/probe_windows.h"
 #include "tests/windows/scratch_windows.h"
 
@@ -423,6 +424,49 @@ TEST(StartProcessPromise, FailuresReportedWithNothingLeftOpen) {
     EXPECT_EQ(s.openHandles(), Calls{});
   }
   EXPECT_EQ(commandLine, L"\"" + wide(tab) + L"\"");
+}
+
+// ---- toOemCodePage ---------------------------------------------------------------
+
+// Code page 437, the OEM page of a US-English system and Wine's. Some letters
+// have no place in it, only a best-fit look-alike that a plain conversion
+// would use without a word: a launcher would then start "Lukasz" for
+// "Łukasz". The row's look-alike is shown to be there, so the refusal is the
+// product's doing, not the table's.
+TEST(OemCodePagePromise, OnlyExactMappingsNeverBestFitLookAlikes) {
+  ASSERT_EQ(GetOEMCP(), 437u) << "the rows are bytes of code page 437";
+  struct Row {
+    const char* utf8;
+    const char* oem;        // nullptr: no exact mapping
+    const char* lookAlike;  // what a conversion that allows best fit gives instead
+  };
+  const Row rows[] = {
+      {"", "", nullptr},
+      {"C:\\Users\\100% & Hi!\\T.exe", "C:\\Users\\100% & Hi!\\T.exe", nullptr},
+      {"Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez M\xC3\xBCller", "Jos\x82 N\xA3\xA4" "ez M\x81ller", nullptr},  // é ú ñ ü
+      {"C:\\Users\\\xC5\x81ukasz", nullptr, "C:\\Users\\Lukasz"},  // Ł
+      {"C:\\Users\\Nyelv\xC5\x91r", nullptr, "C:\\Users\\Nyelvor"},  // ő
+      {"C:\\Users\\\xD0\x96", nullptr, nullptr},  // Ж: not even a look-alike
+      {"C:\\Users\\\xF0\x9D\x92\xB3", nullptr, nullptr},  // outside the BMP
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(hex8(row.utf8));
+    std::string out;
+    const bool exact = plat::toOemCodePage(row.utf8, out);
+    EXPECT_EQ(exact, row.oem != nullptr) << "got " << hex8(out);
+    if (row.oem != nullptr) EXPECT_EQ(out, row.oem) << "got " << hex8(out);
+    if (row.lookAlike != nullptr) {
+      const std::u16string units = text::toUtf16(row.utf8);
+      std::string plain(units.size() * 2, '\0');
+      BOOL usedDefault = TRUE;
+      const int n = WideCharToMultiByte(437, 0, reinterpret_cast<const wchar_t*>(units.data()),
+                                        static_cast<int>(units.size()), plain.data(),
+                                        static_cast<int>(plain.size()), nullptr, &usedDefault);
+      plain.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+      EXPECT_FALSE(usedDefault);
+      EXPECT_EQ(plain, row.lookAlike) << "best fit gives " << hex8(plain);
+    }
+  }
 }
 
 }  // namespace
