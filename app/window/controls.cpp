@@ -9,6 +9,7 @@ win::Handle titleLabel, subtitleLabel, btcButton, ethButton, solButton, assetLab
     identityBox, newIdentityButton, recipientEdit, amountEdit, sendButton, faucetButton,
     resetButton, activityBox, statusLabel;
 win::Handle titleFont, balanceFont;
+win::Handle lastFocus;
 
 namespace {
 
@@ -128,6 +129,13 @@ void createControls() {
   // A font that could not be made leaves its label in the stock font.
   sendFont(titleLabel, titleFont != 0 ? titleFont : stockFont);
   sendFont(balanceLabel, balanceFont != 0 ? balanceFont : stockFont);
+}
+
+bool isControl(win::Handle window) {
+  if (window == 0) return false;
+  for (const auto& c : controlTable)
+    if (*c.handle == window) return true;
+  return false;
 }
 
 void layout(std::uint32_t width, std::uint32_t height) {

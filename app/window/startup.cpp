@@ -46,6 +46,9 @@ int runSimulator() {
   win::MSG message{};
   // GetMessageW: > 0 a message, 0 the quit message, -1 an error; both end the loop.
   while (static_cast<std::int32_t>(win::api::GetMessageW(&message, 0, 0, 0)) > 0) {
+    // The dialog manager moves the focus on Tab and Shift+Tab, presses buttons
+    // on Enter and Space, and dispatches what it takes itself.
+    if (win::api::IsDialogMessageW(window, &message) != 0) continue;
     win::api::TranslateMessage(&message);
     win::api::DispatchMessageW(&message);
   }
