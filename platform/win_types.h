@@ -26,6 +26,14 @@ struct POINT {
   std::int32_t Y;
 };
 
+struct RECT {
+  std::int32_t Left;
+  std::int32_t Top;
+  std::int32_t Right;
+  std::int32_t Bottom;
+};
+static_assert(sizeof(RECT) == 16);
+
 struct WNDCLASSEX {
   std::uint32_t cbSize;
   std::uint32_t style;

@@ -147,4 +147,11 @@ void layout(std::uint32_t width, std::uint32_t height) {
                          p.width.fixed + p.width.perSize * w,
                          p.height.fixed + p.height.perSize * h, 1);
   }
+  // Windows may carry a moved control's old pixels to its new place and count
+  // them as painted; after a maximize they were blank, and the status line
+  // stayed an empty band. Each control paints itself whole again. Never with
+  // 0 (a control that could not be made): that would repaint every window.
+  for (const auto& p : layoutTable) {
+    if (*p.handle != 0) win::api::InvalidateRect(*p.handle, nullptr, 1);
+  }
 }

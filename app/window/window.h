@@ -86,7 +86,8 @@ void createControls();
 bool isControl(win::Handle window);
 
 // Places the sixteen controls for a client area of width x height, each
-// raised to at least 760 x 540 (below that the window clips them).
+// raised to at least 760 x 540 (below that the window clips them), then has
+// each of them paint itself whole again.
 void layout(std::uint32_t width, std::uint32_t height);
 
 // ---- window procedure (window_proc.cpp) ------------------------------------------

@@ -67,15 +67,10 @@ std::intptr_t onCommand(win::Handle, std::uintptr_t wParam, std::intptr_t) {
   return 0;
 }
 
-// Gives the focus back to the control that last had it; the first time, to
-// the recipient field with its starting text selected, ready to be typed over.
-void restoreFocus() {
-  if (lastFocus != 0) {
-    win::api::SetFocus(lastFocus);
-  } else {
-    focusField(recipientEdit);
-  }
-}
+// Gives the focus back to the control that last had it; before the window
+// was ever left, to the recipient field (runSimulator selects its text once
+// the window is shown).
+void restoreFocus() { win::api::SetFocus(lastFocus != 0 ? lastFocus : recipientEdit); }
 
 // The system's default would leave the focus on the window itself, where
 // keys do nothing: like a dialog, keep it on a control.

@@ -210,14 +210,17 @@ void scenarioWindow() {
   int dark = 0;
   if (check(grown, "the frame dragged larger with the mouse")) {
     checkLayout(w, "dragged");
-    check(statusPainted(w, dark), "dragged: the status line shows its text", std::to_string(dark) + " dark pixels");
+    const bool painted = statusPainted(w, dark);
+    check(painted, "dragged: the status line shows its text", std::to_string(dark) + " dark pixels");
+    screenshot("simulator-dragged", w, true);
   }
   PostMessageW(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   sync(w);
   check(IsZoomed(w) != 0, "maximized");
   checkLayout(w, "maximized");
-  check(statusPainted(w, dark), "maximized: the status line shows its text", std::to_string(dark) + " dark pixels");
-  screenshot("simulator-maximized", w);
+  const bool painted = statusPainted(w, dark);
+  check(painted, "maximized: the status line shows its text", std::to_string(dark) + " dark pixels");
+  screenshot("simulator-maximized", w, true);
   ShowWindowAsync(w, SW_RESTORE);
   sync(w);
 

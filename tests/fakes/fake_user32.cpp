@@ -2,7 +2,7 @@
 // procedures of the simulator's window and message loop, RegisterClassExW,
 // CreateWindowExW, DefWindowProcW, ShowWindow, UpdateWindow, GetMessageW,
 // TranslateMessage, DispatchMessageW, IsDialogMessageW, PostQuitMessage,
-// LoadCursorW, MoveWindow, SetWindowTextW, GetWindowTextW, GetWindowTextLengthW,
+// LoadCursorW, MoveWindow, InvalidateRect, SetWindowTextW, GetWindowTextW, GetWindowTextLengthW,
 // SendMessageW, SetFocus and GetFocus (their state is in fake_windows.h).
 // Call-log lines: "MessageBoxW owner=<h> flags=<f> caption=<utf8> text=<utf8>",
 // and those of the window procedures listed in fake_windows.h.
@@ -221,6 +221,12 @@ win::Handle fakeLoadCursorW(win::Handle instance, const char16_t* name) {
   return instance == 0 && reinterpret_cast<std::uintptr_t>(name) == win::IDC_ARROW ? arrowCursor : 0;
 }
 
+std::int32_t fakeInvalidateRect(win::Handle window, const win::RECT* rect, std::int32_t erase) {
+  calls.push_back("InvalidateRect " + hex(window) + " " + (rect ? "rect" : "NULL") +
+                  " erase=" + dec(erase));
+  return window == 0 || findWindow(window) != nullptr;
+}
+
 std::int32_t fakeMoveWindow(win::Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height, std::int32_t repaint) {
   calls.push_back("MoveWindow " + hex(window) + " " + dec(x) + " " + dec(y) + " " + dec(width) +
@@ -318,6 +324,7 @@ struct Init {
     setProc(api::PostQuitMessage, &fakePostQuitMessage);
     setProc(api::LoadCursorW, &fakeLoadCursorW);
     setProc(api::MoveWindow, &fakeMoveWindow);
+    setProc(api::InvalidateRect, &fakeInvalidateRect);
     setProc(api::SetWindowTextW, &fakeSetWindowTextW);
     setProc(api::GetWindowTextW, &fakeGetWindowTextW);
     setProc(api::GetWindowTextLengthW, &fakeGetWindowTextLengthW);

@@ -175,7 +175,12 @@ TEST_F(SimulatorWindow, LayoutFollowsTheClientSizeWithAMinimumOf760By540) {
     };
     const auto moves = fake::callsStartingWith("MoveWindow ");
     ASSERT_EQ(moves.size(), 16u);
-    ASSERT_EQ(fake::calls.size(), 16u) << "WM_SIZE does nothing but move";
+    // Every move first, then every control painted again whole, and nothing else.
+    ASSERT_EQ(fake::calls.size(), 32u);
+    for (std::size_t i = 0; i < 16; ++i) {
+      EXPECT_EQ(fake::calls[i], moves[i]);
+      EXPECT_EQ(fake::calls[16 + i], "InvalidateRect " + fake::hex(expected[i].handle) + " NULL erase=1");
+    }
     for (std::size_t i = 0; i < 16; ++i) {
       const auto& e = expected[i];
       EXPECT_EQ(fake::findWindow(e.handle)->rect, e.rect) << i;
@@ -184,6 +189,18 @@ TEST_F(SimulatorWindow, LayoutFollowsTheClientSizeWithAMinimumOf760By540) {
                               fake::dec(e.rect.height) + " repaint=1");
     }
   }
+}
+
+TEST_F(SimulatorWindow, AControlThatCouldNotBeMadeIsNeitherMovedNorRepainted) {
+  // CreateWindowExW calls: 0 the window, then the controls in order; 16 is the
+  // status line. InvalidateRect with 0 would repaint every window there is.
+  fake::createWindowFailing = {16};
+  open();
+  ASSERT_EQ(statusLabel, 0u);
+  fake::calls.clear();
+  EXPECT_EQ(wndProc(mainWindow, win::WM_SIZE, 0, 1000 | (700 << 16)), 0);
+  EXPECT_EQ(fake::callsStartingWith("InvalidateRect ").size(), 15u);
+  EXPECT_EQ(callWith("InvalidateRect 0x0 "), -1);
 }
 
 // ---- display refresh ---------------------------------------------------------------
@@ -573,6 +590,8 @@ TEST_F(SimulatorWindow, StartUpRegistersTheClassAndOpensTheWindow) {
                        callWith("CreateWindowExW class=TindlewickTestnetWindow"),
                        callWith("ShowWindow 0x10001 5"),
                        callWith("UpdateWindow 0x10001"),
+                       // the recipient's text selected only now, the field laid out
+                       callWith("SendMessageW 0x1000b msg=0xb1 w=0x0 l=0xffffffffffffffff"),
                        callWith("GetMessageW -> 0")};
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     EXPECT_GE(steps[i], 0) << i;
