@@ -181,6 +181,16 @@ void scenarioKeyboard() {
         "Enter on a focused asset button presses that button, not the send", utf8(getText(k.at(kStatus))));
   check(getText(k.at(kAmount)) == L"0.25", "the send did not run");
 
+  // Another program's window comes to the front and goes again (as Alt+Tab
+  // away and back): the focus comes back to the button that had it.
+  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 40, 40, 200, 80, nullptr,
+                               nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  check(waitFor([&] { return focusOf(w) != k.at(kSol); }), "another window in front takes the focus away");
+  SetForegroundWindow(w);
+  check(k.focusIs(kSol), "back in front, the focus is on the button again", "on " + k.focusName());
+  DestroyWindow(other);
+
   // Esc is no command: nothing changes, the window stays.
   auto before = children(w);
   tap(VK_ESCAPE);
