@@ -81,7 +81,8 @@ std::intptr_t onActivate(win::Handle window, std::uintptr_t wParam, std::intptr_
     if (isControl(focus)) lastFocus = focus;
     return 0;
   }
-  // Activated while minimized: nothing can take keys; WM_SETFOCUS comes on restore.
+  // Activated while minimized: no control is shown to take keys. When the
+  // window is restored and takes the focus itself, WM_SETFOCUS passes it on.
   if (hiword(wParam) != 0) return win::api::DefWindowProcW(window, win::WM_ACTIVATE, wParam, lParam);
   restoreFocus();
   return 0;
@@ -92,8 +93,8 @@ std::intptr_t onSetFocus(win::Handle, std::uintptr_t, std::intptr_t) {
   return 0;
 }
 
-// The button Enter presses: the focused button, else the send, so Enter in
-// either field sends. Answered live, as the buttons' styles stay plain.
+// The button Enter presses: the focused button, so Enter on a button presses
+// that button, else the send, so Enter in either field sends.
 std::intptr_t onGetDefId(win::Handle, std::uintptr_t, std::intptr_t) {
   const win::Handle focus = win::api::GetFocus();
   std::uint32_t id = static_cast<std::uint32_t>(ControlId::SendButton);
