@@ -40,8 +40,12 @@ enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Co
   X(User32, GetMessageW, std::int32_t, (MSG* msg, Handle window, std::uint32_t filterMin, std::uint32_t filterMax)) \
   X(User32, TranslateMessage, std::int32_t, (const MSG* msg)) \
   X(User32, DispatchMessageW, std::intptr_t, (const MSG* msg)) \
+  X(User32, IsDialogMessageW, std::int32_t, (Handle dialog, MSG* msg)) \
+  X(User32, SetFocus, Handle, (Handle window)) \
+  X(User32, GetFocus, Handle, ()) \
   X(User32, PostQuitMessage, void, (std::int32_t exitCode)) \
   X(User32, LoadCursorW, Handle, (Handle instance, const char16_t* name)) \
+  X(User32, InvalidateRect, std::int32_t, (Handle window, const RECT* rect, std::int32_t erase)) \
   X(User32, MoveWindow, std::int32_t, (Handle window, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t repaint)) \
   X(User32, SetWindowTextW, std::int32_t, (Handle window, const char16_t* text)) \
   X(User32, GetWindowTextW, std::int32_t, (Handle window, char16_t* buffer, std::int32_t maxCount)) \

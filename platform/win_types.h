@@ -26,6 +26,14 @@ struct POINT {
   std::int32_t Y;
 };
 
+struct RECT {
+  std::int32_t Left;
+  std::int32_t Top;
+  std::int32_t Right;
+  std::int32_t Bottom;
+};
+static_assert(sizeof(RECT) == 16);
+
 struct WNDCLASSEX {
   std::uint32_t cbSize;
   std::uint32_t style;
@@ -65,6 +73,8 @@ static_assert(offsetof(MSG, Pt) == 36);
 constexpr std::uint32_t WM_CREATE = 0x0001;
 constexpr std::uint32_t WM_DESTROY = 0x0002;
 constexpr std::uint32_t WM_SIZE = 0x0005;
+constexpr std::uint32_t WM_ACTIVATE = 0x0006;
+constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 constexpr std::uint32_t WM_SETTEXT = 0x000C;
 constexpr std::uint32_t WM_GETTEXT = 0x000D;
 constexpr std::uint32_t WM_CLOSE = 0x0010;
@@ -72,6 +82,13 @@ constexpr std::uint32_t WM_QUIT = 0x0012;
 constexpr std::uint32_t WM_SETFONT = 0x0030;
 constexpr std::uint32_t WM_GETFONT = 0x0031;
 constexpr std::uint32_t WM_COMMAND = 0x0111;
+constexpr std::uint32_t EM_SETSEL = 0x00B1;
+// Asked by the dialog manager for the button that Enter presses; the answer
+// carries DC_HASDEFID in its high word and the button's id in its low word.
+constexpr std::uint32_t DM_GETDEFID = 0x0400;
+constexpr std::uint32_t DC_HASDEFID = 0x534B;
+// WM_ACTIVATE's low word when the window loses the activation.
+constexpr std::uint32_t WA_INACTIVE = 0;
 
 // Message boxes: MessageBoxW's style, one button set and one icon.
 using MessageBoxFlags = std::uint32_t;

@@ -41,17 +41,19 @@ void simulateSend() {
   if (recipient.empty() || !text::toLower(recipient).starts_with(recipientPrefix)) {
     showRefusal(
         "Enter a Tindlewick test identity beginning with tdtest_.\n\n"
-        "Real blockchain addresses are intentionally not accepted.");
+        "Real blockchain addresses are intentionally not accepted.",
+        SendField::Recipient);
     return;
   }
   if (!parsed || std::isnan(amount) || !(amount > 0)) {
-    showRefusal("Enter a valid positive test amount.");
+    showRefusal("Enter a valid positive test amount.", SendField::Amount);
     return;
   }
   const testAsset& asset = assets[selectedAsset];
   const double balance = balanceOf(asset.name);
   if (amount > balance) {  // exact: sending the whole balance leaves 0
-    showRefusal("The local test balance is too low for this simulated transfer.");
+    showRefusal("The local test balance is too low for this simulated transfer.",
+                SendField::Amount);
     return;
   }
 

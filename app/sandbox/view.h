@@ -16,9 +16,13 @@ std::string amountText();
 // Empties the recipient field, then the amount field.
 void clearSendFields();
 
+// The send field that a refusal is about.
+enum class SendField { Recipient, Amount };
+
 // Refused input: a modal warning box, owned by the window, with the reason as
-// its text. Returns when the user has closed it.
-void showRefusal(const std::string& reason);
+// its text. Returns when the user has closed it, with the keyboard focus in
+// the field at fault and its whole text selected, so typing replaces it.
+void showRefusal(const std::string& reason, SendField fault);
 
 // Shows everything that depends on state and selectedAsset: the asset's
 // caption, its balance, the identity, the faucet button's caption, and last

@@ -9,6 +9,7 @@ win::Handle titleLabel, subtitleLabel, btcButton, ethButton, solButton, assetLab
     identityBox, newIdentityButton, recipientEdit, amountEdit, sendButton, faucetButton,
     resetButton, activityBox, statusLabel;
 win::Handle titleFont, balanceFont;
+win::Handle lastFocus;
 
 namespace {
 
@@ -130,6 +131,13 @@ void createControls() {
   sendFont(balanceLabel, balanceFont != 0 ? balanceFont : stockFont);
 }
 
+bool isControl(win::Handle window) {
+  if (window == 0) return false;
+  for (const auto& c : controlTable)
+    if (*c.handle == window) return true;
+  return false;
+}
+
 void layout(std::uint32_t width, std::uint32_t height) {
   // Client sizes come from 16-bit halves of lParam, so they fit in int32.
   const auto w = static_cast<std::int32_t>(width < minWidth ? minWidth : width);
@@ -138,5 +146,12 @@ void layout(std::uint32_t width, std::uint32_t height) {
     win::api::MoveWindow(*p.handle, p.x.fixed + p.x.perSize * w, p.y.fixed + p.y.perSize * h,
                          p.width.fixed + p.width.perSize * w,
                          p.height.fixed + p.height.perSize * h, 1);
+  }
+  // Windows may carry a moved control's old pixels to its new place and count
+  // them as painted; after a maximize they were blank, and the status line
+  // stayed an empty band. Each control paints itself whole again. Never with
+  // 0 (a control that could not be made): that would repaint every window.
+  for (const auto& p : layoutTable) {
+    if (*p.handle != 0) win::api::InvalidateRect(*p.handle, nullptr, 1);
   }
 }

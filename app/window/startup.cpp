@@ -42,10 +42,18 @@ int runSimulator() {
   if (window == 0) return 0;
   win::api::ShowWindow(window, win::SW_SHOW);
   win::api::UpdateWindow(window);
+  // The recipient field first, its starting text selected so that typing
+  // replaces it. Only now: Windows activates the window before the first
+  // WM_SIZE lays it out, and a field selected while 0 pixels wide scrolls its
+  // text out of sight for good (no ES_AUTOHSCROLL to bring it back).
+  focusField(recipientEdit);
 
   win::MSG message{};
   // GetMessageW: > 0 a message, 0 the quit message, -1 an error; both end the loop.
   while (static_cast<std::int32_t>(win::api::GetMessageW(&message, 0, 0, 0)) > 0) {
+    // The dialog manager moves the focus on Tab and Shift+Tab, presses buttons
+    // on Enter and Space, and dispatches what it takes itself.
+    if (win::api::IsDialogMessageW(window, &message) != 0) continue;
     win::api::TranslateMessage(&message);
     win::api::DispatchMessageW(&message);
   }

@@ -20,6 +20,11 @@ void clearSendFields() {
   setText(amountEdit, "");
 }
 
-void showRefusal(const std::string& reason) { messageBox(reason, refusalCaption, refusalFlags); }
+void showRefusal(const std::string& reason, SendField fault) {
+  messageBox(reason, refusalCaption, refusalFlags);
+  // Closing the box gave the focus back to wherever it was (often the send
+  // button); the user's next keys belong in the field to correct.
+  focusField(fault == SendField::Recipient ? recipientEdit : amountEdit);
+}
 
 void setStatus(const std::string& text) { setText(statusLabel, text); }

@@ -38,6 +38,9 @@ extern win::Handle mainWindow;
 extern win::Handle titleLabel, subtitleLabel, btcButton, ethButton, solButton, assetLabel,
     balanceLabel, identityBox, newIdentityButton, recipientEdit, amountEdit, sendButton,
     faucetButton, resetButton, activityBox, statusLabel;
+// The control that had the keyboard focus when the window last lost the
+// activation; 0 until then. Activating the window gives the focus back to it.
+extern win::Handle lastFocus;
 // The two fonts of our own; 0 when CreateFontW failed (the label keeps the
 // stock font then). Deleted at WM_DESTROY, only when not 0.
 extern win::Handle titleFont, balanceFont;
@@ -65,6 +68,9 @@ void setText(win::Handle window, const std::string& text);
 // asked; an unpaired surrogate reads as U+FFFD.
 std::string getWindowText(win::Handle window);
 
+// Gives the field the keyboard focus and selects its whole text.
+void focusField(win::Handle field);
+
 // A message box owned by mainWindow, so modal to it; returns when it is
 // closed. Which button closed it is not returned: every box here has one.
 void messageBox(const std::string& text, const std::string& caption, win::MessageBoxFlags flags);
@@ -76,8 +82,12 @@ void messageBox(const std::string& text, const std::string& caption, win::Messag
 // control or font that cannot be made is left 0.
 void createControls();
 
+// Whether the window is one of the sixteen controls (0 never is).
+bool isControl(win::Handle window);
+
 // Places the sixteen controls for a client area of width x height, each
-// raised to at least 760 x 540 (below that the window clips them).
+// raised to at least 760 x 540 (below that the window clips them), then has
+// each of them paint itself whole again.
 void layout(std::uint32_t width, std::uint32_t height);
 
 // ---- window procedure (window_proc.cpp) ------------------------------------------
@@ -87,15 +97,19 @@ std::uint32_t loword(std::uintptr_t value);
 std::uint32_t hiword(std::uintptr_t value);
 
 // Routes WM_CREATE, WM_DESTROY, WM_SIZE and WM_COMMAND (a button's id runs its
-// operation; any other id does nothing), each returning 0; every other message
-// goes to DefWindowProcW, whose result it returns.
+// operation; any other id does nothing), each returning 0; keeps the keyboard
+// focus on a control (WM_ACTIVATE, WM_SETFOCUS) and names the button that
+// Enter presses (DM_GETDEFID) for the dialog manager of the message loop;
+// every other message goes to DefWindowProcW, whose result it returns.
 std::intptr_t wndProc(win::Handle window, std::uint32_t message, std::uintptr_t wParam,
                       std::intptr_t lParam);
 
 // ---- the run (startup.cpp) --------------------------------------------------------
 
 // The whole simulator run: state path and state, window class, main window,
-// message loop until the quit message or an error. Returns the exit code,
+// message loop until the quit message or an error. The loop hands each message
+// to the dialog manager first (IsDialogMessageW), so Tab, Shift+Tab, Enter and
+// Space work as in any dialog; only what it leaves is translated and dispatched. Returns the exit code,
 // always 0, also when the class or the window cannot be made (then quietly,
 // with nothing saved).
 int runSimulator();

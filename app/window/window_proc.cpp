@@ -1,5 +1,5 @@
-// The main window's procedure: it only routes four messages, and button ids
-// to the sandbox operations through one command table.
+// The main window's procedure: it routes a few messages, and button ids to
+// the sandbox operations through one command table.
 #include "app/sandbox/wallet.h"
 #include "app/window/window.h"
 #include "platform/bound_procs.h"
@@ -16,19 +16,21 @@ void newIdentityCommand() {
 
 struct Command {
   ControlId id;
+  win::Handle* button;
   void (*action)();
 };
 
 // The buttons. The edit fields are absent on purpose: their change
-// notifications, which arrive whenever a field's text is set, must do nothing.
+// notifications, which arrive whenever a field's text is set, must do nothing;
+// so is IDCANCEL, which the dialog manager sends for Esc.
 static const Command commandTable[] = {
-    {ControlId::BtcButton, [] { selectAsset(0); }},
-    {ControlId::EthButton, [] { selectAsset(1); }},
-    {ControlId::SolButton, [] { selectAsset(2); }},
-    {ControlId::NewIdentityButton, newIdentityCommand},
-    {ControlId::SendButton, simulateSend},
-    {ControlId::FaucetButton, addFaucetFunds},
-    {ControlId::ResetButton, resetSandbox},
+    {ControlId::BtcButton, &btcButton, [] { selectAsset(0); }},
+    {ControlId::EthButton, &ethButton, [] { selectAsset(1); }},
+    {ControlId::SolButton, &solButton, [] { selectAsset(2); }},
+    {ControlId::NewIdentityButton, &newIdentityButton, newIdentityCommand},
+    {ControlId::SendButton, &sendButton, simulateSend},
+    {ControlId::FaucetButton, &faucetButton, addFaucetFunds},
+    {ControlId::ResetButton, &resetButton, resetSandbox},
 };
 
 std::intptr_t onCreate(win::Handle window, std::uintptr_t, std::intptr_t) {
@@ -65,6 +67,43 @@ std::intptr_t onCommand(win::Handle, std::uintptr_t wParam, std::intptr_t) {
   return 0;
 }
 
+// Gives the focus back to the control that last had it; before the window
+// was ever left, to the recipient field (runSimulator selects its text once
+// the window is shown).
+void restoreFocus() { win::api::SetFocus(lastFocus != 0 ? lastFocus : recipientEdit); }
+
+// The system's default would leave the focus on the window itself, where
+// keys do nothing: like a dialog, keep it on a control.
+std::intptr_t onActivate(win::Handle window, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (loword(wParam) == win::WA_INACTIVE) {
+    // Still on our control at this point (the focus moves after this message).
+    const win::Handle focus = win::api::GetFocus();
+    if (isControl(focus)) lastFocus = focus;
+    return 0;
+  }
+  // Activated while minimized: no control is shown to take keys. When the
+  // window is restored and takes the focus itself, WM_SETFOCUS passes it on.
+  if (hiword(wParam) != 0) return win::api::DefWindowProcW(window, win::WM_ACTIVATE, wParam, lParam);
+  restoreFocus();
+  return 0;
+}
+
+std::intptr_t onSetFocus(win::Handle, std::uintptr_t, std::intptr_t) {
+  restoreFocus();
+  return 0;
+}
+
+// The button Enter presses: the focused button, so Enter on a button presses
+// that button, else the send, so Enter in either field sends.
+std::intptr_t onGetDefId(win::Handle, std::uintptr_t, std::intptr_t) {
+  const win::Handle focus = win::api::GetFocus();
+  std::uint32_t id = static_cast<std::uint32_t>(ControlId::SendButton);
+  for (const auto& command : commandTable) {
+    if (focus != 0 && focus == *command.button) id = static_cast<std::uint32_t>(command.id);
+  }
+  return static_cast<std::intptr_t>((std::uintptr_t{win::DC_HASDEFID} << 16) | id);
+}
+
 struct Route {
   std::uint32_t message;
   std::intptr_t (*handler)(win::Handle window, std::uintptr_t wParam, std::intptr_t lParam);
@@ -75,6 +114,9 @@ static const Route messageTable[] = {
     {win::WM_DESTROY, onDestroy},
     {win::WM_SIZE, onSize},
     {win::WM_COMMAND, onCommand},
+    {win::WM_ACTIVATE, onActivate},
+    {win::WM_SETFOCUS, onSetFocus},
+    {win::DM_GETDEFID, onGetDefId},
 };
 
 }  // namespace

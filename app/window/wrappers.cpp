@@ -34,6 +34,12 @@ std::string getWindowText(win::Handle window) {
   return text::toUtf8(units);
 }
 
+void focusField(win::Handle field) {
+  win::api::SetFocus(field);
+  // From the first character to the end (-1): typing replaces the whole text.
+  win::api::SendMessageW(field, win::EM_SETSEL, 0, -1);
+}
+
 void messageBox(const std::string& text, const std::string& caption, win::MessageBoxFlags flags) {
   const auto body = text::utf16Ptr(text);
   const auto title = text::utf16Ptr(caption);

@@ -636,11 +636,11 @@ void regDeleteTree(HKEY root, const std::wstring& subkey) { RegDeleteTreeW(root,
 
 void setScreenshotFolder(const std::wstring& folder) { screenshotFolder = folder; }
 
-void screenshot(const std::string& name, HWND w) {
+void screenshot(const std::string& name, HWND w, bool asIs) {
   if (screenshotFolder.empty() || !w) return;
   // Let the window finish painting before the X server's picture is taken.
   DWORD_PTR r;
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
+  if (!asIs) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE | RDW_FRAME);
   SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &r);
   Sleep(300);
   RECT rc = windowRect(w);

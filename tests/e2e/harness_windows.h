@@ -164,7 +164,9 @@ void regDeleteTree(HKEY root, const std::wstring& subkey);
 // With a screenshot folder set (--screens), prints "SCREENSHOT <name> x y w h"
 // for the window's screen rectangle and waits (bounded) until the shell has
 // taken the picture and created <folder>\<name>.done. Otherwise does nothing.
+// The window is asked to paint everything first, unless asIs: then the
+// picture shows what the window itself left on the screen.
 void setScreenshotFolder(const std::wstring& folder);
-void screenshot(const std::string& name, HWND w);
+void screenshot(const std::string& name, HWND w, bool asIs = false);
 
 }  // namespace e2e

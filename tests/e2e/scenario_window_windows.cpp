@@ -68,6 +68,76 @@ size_t lineCount(const std::wstring& s) {
   return n;
 }
 
+
+// Dark pixels (the text) in the control's rectangle as the screen shows it
+// now: a blank band has none. Read without asking the window to paint first.
+int darkPixels(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return 0;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  int dark = 0;
+  if (bmp && bits) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < w * h; ++i) {
+      const DWORD c = px[i];
+      if (((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF)) < 3 * 96) ++dark;
+    }
+    SelectObject(mem, old);
+  }
+  if (bmp) DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return dark;
+}
+
+// Whether the status line shows its text within a second: the window has
+// that long to paint after a change of size.
+bool statusPainted(HWND w, int& dark) {
+  HWND status = control(w, kStatus);
+  DWORD t0 = GetTickCount();
+  do {
+    dark = darkPixels(status);
+    if (dark > 20) return true;
+    Sleep(50);
+  } while (GetTickCount() - t0 < 1000);
+  return false;
+}
+
+// The frame's bottom-right corner dragged with the mouse (SendInput), by dx, dy.
+void dragCorner(HWND w, int dx, int dy) {
+  RECT r = windowRect(w);
+  const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  auto at = [&](int x, int y, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (LONG)((x * 65535LL) / (sw - 1));
+    in.mi.dy = (LONG)((y * 65535LL) / (sh - 1));
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    SendInput(1, &in, sizeof(in));
+    Sleep(100);
+  };
+  const int x = r.right - 2, y = r.bottom - 2;
+  at(x, y, 0);
+  at(x, y, MOUSEEVENTF_LEFTDOWN);
+  for (int step = 1; step <= 4; ++step) at(x + dx * step / 4, y + dy * step / 4, 0);
+  at(x + dx, y + dy, MOUSEEVENTF_LEFTUP);
+}
+
 }  // namespace
 
 void scenarioWindow() {
@@ -122,6 +192,35 @@ void scenarioWindow() {
   ShowWindowAsync(w, SW_MINIMIZE);
   sync(w);
   checkLayout(w, "minimized");
+  ShowWindowAsync(w, SW_RESTORE);
+  sync(w);
+
+  // Resized by the user: the frame dragged with the mouse, then maximized.
+  // Every moved control paints again, the status line with its text.
+  check(setClientSize(w, 892, 613), "client area back to 892x613");
+  RECT before = clientRect(w);
+  dragCorner(w, 120, 90);
+  bool grown = false;
+  for (int i = 0; i < 100 && !grown; ++i) {
+    Sleep(20);
+    RECT c = clientRect(w);
+    grown = c.right > before.right && c.bottom > before.bottom;
+  }
+  sync(w);
+  int dark = 0;
+  if (check(grown, "the frame dragged larger with the mouse")) {
+    checkLayout(w, "dragged");
+    const bool painted = statusPainted(w, dark);
+    check(painted, "dragged: the status line shows its text", std::to_string(dark) + " dark pixels");
+    screenshot("simulator-dragged", w, true);
+  }
+  PostMessageW(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  sync(w);
+  check(IsZoomed(w) != 0, "maximized");
+  checkLayout(w, "maximized");
+  const bool painted = statusPainted(w, dark);
+  check(painted, "maximized: the status line shows its text", std::to_string(dark) + " dark pixels");
+  screenshot("simulator-maximized", w, true);
   ShowWindowAsync(w, SW_RESTORE);
   sync(w);
 

@@ -92,6 +92,7 @@ void scenarioArguments();
 void scenarioWindow();
 void scenarioFonts();
 void scenarioOperations();
+void scenarioKeyboard();
 void scenarioStateFile();
 void scenarioCrash();
 void scenarioHostile();

@@ -1,9 +1,9 @@
 // The user32 fakes: MessageBoxW (its boxes and answers are in fake.h) and the
 // procedures of the simulator's window and message loop, RegisterClassExW,
 // CreateWindowExW, DefWindowProcW, ShowWindow, UpdateWindow, GetMessageW,
-// TranslateMessage, DispatchMessageW, PostQuitMessage, LoadCursorW,
-// MoveWindow, SetWindowTextW, GetWindowTextW, GetWindowTextLengthW and
-// SendMessageW (their state is in fake_windows.h).
+// TranslateMessage, DispatchMessageW, IsDialogMessageW, PostQuitMessage,
+// LoadCursorW, MoveWindow, InvalidateRect, SetWindowTextW, GetWindowTextW, GetWindowTextLengthW,
+// SendMessageW, SetFocus and GetFocus (their state is in fake_windows.h).
 // Call-log lines: "MessageBoxW owner=<h> flags=<f> caption=<utf8> text=<utf8>",
 // and those of the window procedures listed in fake_windows.h.
 #include <algorithm>
@@ -19,6 +19,8 @@ std::vector<int> createWindowFailing;
 std::deque<Queued> queue;
 std::vector<std::int32_t> quitCodes;
 std::vector<win::MSG> dispatched;
+std::vector<std::uint32_t> dialogTakes;
+win::Handle focus = 0;
 std::vector<Box> boxes;
 std::deque<std::int32_t> answers;
 std::function<void(const Box&)> whileBoxOpen;
@@ -26,6 +28,7 @@ std::function<void(const Box&)> whileBoxOpen;
 namespace {
 
 constexpr win::Handle firstWindow = 0x10001;
+constexpr std::uintptr_t WA_ACTIVE = 1;
 int createWindowCalls = 0;
 
 bool contains(const std::vector<int>& list, int value) {
@@ -72,7 +75,13 @@ std::int32_t fakeMessageBoxW(win::Handle owner, const char16_t* text, const char
   boxes.push_back(b);
   calls.push_back("MessageBoxW owner=" + hex(owner) + " flags=" + hex(type) + " caption=" +
                   utf8(b.caption) + " text=" + utf8(b.text));
+  // The box takes the activation and the focus from its owner, and gives the
+  // activation back when it closes.
+  sendToProc(owner, win::WM_ACTIVATE, win::WA_INACTIVE, static_cast<std::intptr_t>(boxHandle));
+  focus = boxHandle;
   if (whileBoxOpen) whileBoxOpen(b);
+  focus = 0;
+  sendToProc(owner, win::WM_ACTIVATE, WA_ACTIVE, static_cast<std::intptr_t>(boxHandle));
   if (answers.empty()) return win::IDOK;
   const auto a = answers.front();
   answers.pop_front();
@@ -127,6 +136,9 @@ win::Handle fakeCreateWindowExW(std::uint32_t exStyle, const char16_t* className
       return 0;
     }
     sendToProc(handle, win::WM_SIZE, 0, clientSizeLParam(width, height));
+    // A visible top-level window is activated as it is made.
+    if (parent == 0 && (style & win::WS_VISIBLE) != 0)
+      sendToProc(handle, win::WM_ACTIVATE, WA_ACTIVE, 0);
   }
   return handle;
 }
@@ -178,6 +190,26 @@ std::intptr_t fakeDispatchMessageW(const win::MSG* msg) {
   return sendToProc(msg->Hwnd, msg->Message, msg->WParam, static_cast<std::intptr_t>(msg->LParam));
 }
 
+std::int32_t fakeIsDialogMessageW(win::Handle dialog, win::MSG* msg) {
+  calls.push_back("IsDialogMessageW " + hex(dialog) + " " + hex(msg->Hwnd) + " msg=" + hex(msg->Message));
+  const bool takes =
+      std::find(dialogTakes.begin(), dialogTakes.end(), msg->Message) != dialogTakes.end();
+  return takes ? 1 : 0;
+}
+
+win::Handle fakeSetFocus(win::Handle window) {
+  calls.push_back("SetFocus " + hex(window));
+  const win::Handle previous = focus;
+  if (window != 0 && findWindow(window) == nullptr) return 0;  // an unknown window: no change
+  focus = window;
+  return previous;
+}
+
+win::Handle fakeGetFocus() {
+  calls.push_back("GetFocus -> " + hex(focus));
+  return focus;
+}
+
 void fakePostQuitMessage(std::int32_t code) {
   calls.push_back("PostQuitMessage " + dec(code));
   quitCodes.push_back(code);
@@ -187,6 +219,12 @@ win::Handle fakeLoadCursorW(win::Handle instance, const char16_t* name) {
   calls.push_back("LoadCursorW instance=" + hex(instance) +
                   " name=" + hex(reinterpret_cast<std::uintptr_t>(name)));
   return instance == 0 && reinterpret_cast<std::uintptr_t>(name) == win::IDC_ARROW ? arrowCursor : 0;
+}
+
+std::int32_t fakeInvalidateRect(win::Handle window, const win::RECT* rect, std::int32_t erase) {
+  calls.push_back("InvalidateRect " + hex(window) + " " + (rect ? "rect" : "NULL") +
+                  " erase=" + dec(erase));
+  return window == 0 || findWindow(window) != nullptr;
 }
 
 std::int32_t fakeMoveWindow(win::Handle window, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -241,6 +279,10 @@ std::intptr_t fakeSendMessageW(win::Handle window, std::uint32_t message, std::u
     return 0;
   }
   if (message == win::WM_GETFONT) return static_cast<std::intptr_t>(w->font);
+  if (message == win::EM_SETSEL) {
+    w->selection = {static_cast<std::int32_t>(wParam), static_cast<std::int32_t>(lParam)};
+    return 0;
+  }
   if (w->proc != nullptr) return w->proc(window, message, wParam, lParam);
   return 0;
 }
@@ -254,6 +296,8 @@ void resetWindows() {
   queue.clear();
   quitCodes.clear();
   dispatched.clear();
+  dialogTakes.clear();
+  focus = 0;
 }
 
 void resetBoxes() {
@@ -274,9 +318,13 @@ struct Init {
     setProc(api::GetMessageW, &fakeGetMessageW);
     setProc(api::TranslateMessage, &fakeTranslateMessage);
     setProc(api::DispatchMessageW, &fakeDispatchMessageW);
+    setProc(api::IsDialogMessageW, &fakeIsDialogMessageW);
+    setProc(api::SetFocus, &fakeSetFocus);
+    setProc(api::GetFocus, &fakeGetFocus);
     setProc(api::PostQuitMessage, &fakePostQuitMessage);
     setProc(api::LoadCursorW, &fakeLoadCursorW);
     setProc(api::MoveWindow, &fakeMoveWindow);
+    setProc(api::InvalidateRect, &fakeInvalidateRect);
     setProc(api::SetWindowTextW, &fakeSetWindowTextW);
     setProc(api::GetWindowTextW, &fakeGetWindowTextW);
     setProc(api::GetWindowTextLengthW, &fakeGetWindowTextLengthW);

@@ -14,8 +14,10 @@
 //   "CreateWindowExW class=<c> text=<t> style=<s> ex=<e> rect=<x>,<y>,<w>,<h> parent=<p> menu=<m> instance=<i> -> <h>"
 //   "DefWindowProcW <h> msg=<m> w=<w> l=<l>"    "ShowWindow <h> <cmd>"    "UpdateWindow <h>"
 //   "GetMessageW -> <result>"   "TranslateMessage <h> msg=<m>"   "DispatchMessageW <h> msg=<m>"
+//   "IsDialogMessageW <dialog> <h> msg=<m>"   "SetFocus <h>"   "GetFocus -> <h>"
 //   "PostQuitMessage <code>"    "LoadCursorW instance=<i> name=<n>"
-//   "MoveWindow <h> <x> <y> <w> <h> repaint=<r>"   "SetWindowTextW <h> <text or NULL>"
+//   "MoveWindow <h> <x> <y> <w> <h> repaint=<r>"   "InvalidateRect <h> <rect or NULL> erase=<e>"
+//   "SetWindowTextW <h> <text or NULL>"
 //   "GetWindowTextLengthW <h>"  "GetWindowTextW <h> max=<n>"
 //   "SendMessageW <h> msg=<m> w=<w> l=<l>"
 //   "GetStockObject <n>"   "CreateFontW <14 arguments> -> <h>"   "DeleteObject <h>"
@@ -49,6 +51,10 @@ struct Window {
   Rect rect;     // current position and size (MoveWindow)
   win::Handle font = 0;  // last WM_SETFONT
   std::intptr_t fontRedraw = 0;  // its lParam
+  struct Selection {
+    std::int32_t from = 0, to = 0;  // the last EM_SETSEL; {0, -1} is the whole text
+    bool operator==(const Selection&) const = default;
+  } selection;
   win::WndProc proc = nullptr;   // the class's procedure; null for system classes
   bool destroyed = false;
 };
@@ -92,6 +98,19 @@ struct Queued {
 extern std::deque<Queued> queue;
 extern std::vector<std::int32_t> quitCodes;   // PostQuitMessage arguments
 extern std::vector<win::MSG> dispatched;      // DispatchMessageW arguments
+// Message numbers that the dialog manager (IsDialogMessageW) takes: for these
+// it returns 1 and the loop must not dispatch them again; for others, 0.
+extern std::vector<std::uint32_t> dialogTakes;
+
+// The keyboard focus: SetFocus sets it (an unknown window changes nothing),
+// GetFocus returns it. A visible top-level window of a registered class gets
+// WM_ACTIVATE (WA_ACTIVE) when it is made. A message box owned by such a
+// window sends it WM_ACTIVATE with WA_INACTIVE while the focus is still where
+// it was, holds the focus itself (boxHandle) while open, and sends WA_ACTIVE
+// as it closes, the focus then nowhere (0).
+extern win::Handle focus;
+constexpr win::Handle boxHandle = 0x60001;
+
 constexpr std::intptr_t defWindowProcResult = 0xDEF;  // what DefWindowProcW returns,
                                                       // besides destroying on WM_CLOSE
 

@@ -177,9 +177,10 @@ TEST_F(Operations, SendChecksRecipientThenAmountThenBalance) {
     simulateSend();
 
     if (c.outcome != Outcome::Sent) {
-      const std::string expected = c.outcome == Outcome::Recipient ? recipientMessage
-                                   : c.outcome == Outcome::Amount  ? amountMessage
-                                                                   : balanceMessage;
+      // The box names the rule; the focus goes to the field it is about.
+      const std::string expected = c.outcome == Outcome::Recipient ? "recipient " + recipientMessage
+                                   : c.outcome == Outcome::Amount  ? "amount " + amountMessage
+                                                                   : "amount " + balanceMessage;
       // Both fields are read first; one refusal, and nothing after it.
       EXPECT_EQ(viewAndSaves(),
                 (Lines{"view recipientText", "view amountText", "view showRefusal " + expected}));
@@ -218,7 +219,7 @@ TEST_F(Operations, SendDebitsSavesClearsRefreshesThenSaysSoInThatOrder) {
   fake::calls.clear();
   simulateSend();
   EXPECT_EQ(fake::callsStartingWith("view showRefusal"),
-            Lines{"view showRefusal " + recipientMessage});
+            Lines{"view showRefusal recipient " + recipientMessage});
 }
 
 TEST_F(Operations, BalanceIsComparedExactly) {
@@ -247,7 +248,7 @@ TEST_F(Operations, BalanceIsComparedExactly) {
     fake::calls.clear();
     simulateSend();
     EXPECT_EQ(fake::callsStartingWith("view showRefusal"),
-              c.sent ? Lines{} : Lines{"view showRefusal " + balanceMessage});
+              c.sent ? Lines{} : Lines{"view showRefusal amount " + balanceMessage});
     EXPECT_EQ(balanceOf("Bitcoin Testnet"), c.left);
   }
 }

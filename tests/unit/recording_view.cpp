@@ -45,7 +45,10 @@ void clearSendFields() {
   view::amount.clear();
 }
 
-void showRefusal(const std::string& reason) { view::record("showRefusal " + reason); }
+void showRefusal(const std::string& reason, SendField fault) {
+  view::record(std::string("showRefusal ") +
+               (fault == SendField::Recipient ? "recipient " : "amount ") + reason);
+}
 
 void updateUI() { view::record("updateUI"); }
 

@@ -5,7 +5,7 @@
 //
 // Call-log lines:
 //   "view recipientText"   "view amountText"   "view clearSendFields"
-//   "view showRefusal <reason>"   "view updateUI"   "view updateActivity"
+//   "view showRefusal <recipient|amount> <reason>"   "view updateUI"   "view updateActivity"
 //   "view setStatus <text>"
 #pragma once
 

@@ -47,6 +47,7 @@ inline void clearGlobals() {
   mainWindow = 0;
   for (auto* c : controls) *c = 0;
   titleFont = balanceFont = 0;
+  lastFocus = 0;
 }
 
 // Index of the first call that contains part, or -1.

@@ -79,7 +79,8 @@ TEST_F(SimulatorWindow, CreatesTheSixteenControlsInOrder) {
 
   // The stock font to fourteen controls first, then the two fonts of our own.
   std::vector<std::string> fontOrder;
-  for (const auto& c : fake::callsStartingWith("SendMessageW ")) fontOrder.push_back(c);
+  for (const auto& c : fake::callsStartingWith("SendMessageW "))
+    if (c.find(" msg=0x30 ") != std::string::npos) fontOrder.push_back(c);
   std::vector<std::string> expected;
   const auto setFont = [](win::Handle h, win::Handle f) {
     return "SendMessageW " + fake::hex(h) + " msg=0x30 w=" + fake::hex(f) + " l=0x1";
@@ -174,7 +175,12 @@ TEST_F(SimulatorWindow, LayoutFollowsTheClientSizeWithAMinimumOf760By540) {
     };
     const auto moves = fake::callsStartingWith("MoveWindow ");
     ASSERT_EQ(moves.size(), 16u);
-    ASSERT_EQ(fake::calls.size(), 16u) << "WM_SIZE does nothing but move";
+    // Every move first, then every control painted again whole, and nothing else.
+    ASSERT_EQ(fake::calls.size(), 32u);
+    for (std::size_t i = 0; i < 16; ++i) {
+      EXPECT_EQ(fake::calls[i], moves[i]);
+      EXPECT_EQ(fake::calls[16 + i], "InvalidateRect " + fake::hex(expected[i].handle) + " NULL erase=1");
+    }
     for (std::size_t i = 0; i < 16; ++i) {
       const auto& e = expected[i];
       EXPECT_EQ(fake::findWindow(e.handle)->rect, e.rect) << i;
@@ -183,6 +189,18 @@ TEST_F(SimulatorWindow, LayoutFollowsTheClientSizeWithAMinimumOf760By540) {
                               fake::dec(e.rect.height) + " repaint=1");
     }
   }
+}
+
+TEST_F(SimulatorWindow, AControlThatCouldNotBeMadeIsNeitherMovedNorRepainted) {
+  // CreateWindowExW calls: 0 the window, then the controls in order; 16 is the
+  // status line. InvalidateRect with 0 would repaint every window there is.
+  fake::createWindowFailing = {16};
+  open();
+  ASSERT_EQ(statusLabel, 0u);
+  fake::calls.clear();
+  EXPECT_EQ(wndProc(mainWindow, win::WM_SIZE, 0, 1000 | (700 << 16)), 0);
+  EXPECT_EQ(fake::callsStartingWith("InvalidateRect ").size(), 15u);
+  EXPECT_EQ(callWith("InvalidateRect 0x0 "), -1);
 }
 
 // ---- display refresh ---------------------------------------------------------------
@@ -488,7 +506,7 @@ TEST_F(SimulatorWindow, TheSandboxsViewIsTheSendFieldsAWarningBoxAndTheStatusLin
   setStatus("Sandbox reset");
   EXPECT_EQ(fake::calls, std::vector<std::string>{setTextLine(statusLabel, "Sandbox reset")});
 
-  showRefusal("Enter a valid positive test amount.");
+  showRefusal("Enter a valid positive test amount.", SendField::Amount);
   ASSERT_EQ(fake::boxes.size(), 1u);
   EXPECT_EQ(fake::boxes[0].owner, mainHandle) << "modal to the window";
   EXPECT_EQ(fake::utf8(fake::boxes[0].text), "Enter a valid positive test amount.");
@@ -572,6 +590,8 @@ TEST_F(SimulatorWindow, StartUpRegistersTheClassAndOpensTheWindow) {
                        callWith("CreateWindowExW class=TindlewickTestnetWindow"),
                        callWith("ShowWindow 0x10001 5"),
                        callWith("UpdateWindow 0x10001"),
+                       // the recipient's text selected only now, the field laid out
+                       callWith("SendMessageW 0x1000b msg=0xb1 w=0x0 l=0xffffffffffffffff"),
                        callWith("GetMessageW -> 0")};
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     EXPECT_GE(steps[i], 0) << i;
@@ -657,6 +677,168 @@ TEST_F(SimulatorWindow, MessageLoopEndsOnQuitAndOnError) {
     }
     EXPECT_EQ(pumped, expected);
     EXPECT_TRUE(fake::quitCodes.empty()) << "ended without WM_DESTROY";
+  }
+}
+
+// ---- the keyboard: dialog manager, default button, focus -------------------------------
+
+TEST_F(SimulatorWindow, TheDialogManagerSeesEachMessageFirstAndOnlyWhatItLeavesIsDispatched) {
+  constexpr std::uint32_t WM_KEYDOWN = 0x0100, WM_CHAR = 0x0102;
+  const win::MSG tab{0x1000b, WM_KEYDOWN, 0x09, 0, 0, {}, 0};     // recipientEdit
+  const win::MSG letter{0x1000c, WM_CHAR, 'a', 0, 0, {}, 0};      // amountEdit
+  const win::MSG faucet{mainHandle, win::WM_COMMAND, 1023, 0, 0, {}, 0};
+  struct Case {
+    std::vector<std::uint32_t> takes;  // what the dialog manager handles itself
+    std::vector<std::string> pumped;
+    double btc;
+  };
+  const std::string tabAsked = "IsDialogMessageW 0x10001 0x1000b msg=0x100";
+  const std::string letterAsked = "IsDialogMessageW 0x10001 0x1000c msg=0x102";
+  const std::string faucetAsked = "IsDialogMessageW 0x10001 0x10001 msg=0x111";
+  const Case cases[] = {
+      {{WM_KEYDOWN},
+       {tabAsked, letterAsked, "TranslateMessage 0x1000c msg=0x102", "DispatchMessageW 0x1000c msg=0x102",
+        faucetAsked, "TranslateMessage 0x10001 msg=0x111", "DispatchMessageW 0x10001 msg=0x111"},
+       1.25 + 0.1},
+      {{},
+       {tabAsked, "TranslateMessage 0x1000b msg=0x100", "DispatchMessageW 0x1000b msg=0x100",
+        letterAsked, "TranslateMessage 0x1000c msg=0x102", "DispatchMessageW 0x1000c msg=0x102",
+        faucetAsked, "TranslateMessage 0x10001 msg=0x111", "DispatchMessageW 0x10001 msg=0x111"},
+       1.25 + 0.1},
+      // Taken, it ran there (in Windows): dispatching it again would add funds twice.
+      {{WM_KEYDOWN, WM_CHAR, win::WM_COMMAND}, {tabAsked, letterAsked, faucetAsked}, 1.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.takes.size());
+    fresh();
+    fake::dialogTakes = c.takes;
+    fake::queue = {{1, tab}, {1, letter}, {1, faucet}};
+    EXPECT_EQ(runSimulator(), 0);
+    std::vector<std::string> pumped;
+    for (const auto& call : fake::calls)
+      if (call.rfind("IsDialogMessageW ", 0) == 0 || call.rfind("TranslateMessage ", 0) == 0 ||
+          call.rfind("DispatchMessageW ", 0) == 0)
+        pumped.push_back(call);
+    EXPECT_EQ(pumped, c.pumped);
+    EXPECT_EQ(balanceOf("Bitcoin Testnet"), c.btc);
+  }
+}
+
+TEST_F(SimulatorWindow, EnterPressesTheFocusedButtonElseTheSend) {
+  constexpr std::intptr_t hasDefId = std::intptr_t{0x534B} << 16;
+  struct Case {
+    win::Handle* focus;  // nullptr: nothing has the focus
+    std::intptr_t id;
+  };
+  const Case cases[] = {
+      {nullptr, 1022},        {&recipientEdit, 1022}, {&amountEdit, 1022},
+      {&identityBox, 1022},   {&activityBox, 1022},   {&mainWindow, 1022},
+      {&sendButton, 1022},    {&btcButton, 1001},     {&ethButton, 1002},
+      {&solButton, 1003},     {&newIdentityButton, 1011}, {&faucetButton, 1023},
+      {&resetButton, 1024},
+  };
+  open();
+  for (const auto& c : cases) {
+    fake::focus = c.focus ? *c.focus : 0;
+    SCOPED_TRACE(fake::focus);
+    fake::calls.clear();
+    EXPECT_EQ(wndProc(mainWindow, win::DM_GETDEFID, 0, 0), hasDefId | c.id);
+    EXPECT_EQ(callWith("DefWindowProcW"), -1);
+  }
+  // What the dialog manager then sends for Enter runs the send; for Esc
+  // (IDCANCEL, 2) nothing.
+  fake::focus = amountEdit;
+  const auto before = state.Activity;
+  EXPECT_EQ(command(2), 0);
+  EXPECT_EQ(fake::boxes.size(), 0u);
+  EXPECT_EQ(state.Activity, before);
+  const auto defId = static_cast<std::uintptr_t>(wndProc(mainWindow, win::DM_GETDEFID, 0, 0));
+  EXPECT_EQ(command(loword(defId)), 0);
+  EXPECT_EQ(fake::boxes.size(), 1u) << "the initial recipient is refused: the send ran";
+}
+
+TEST_F(SimulatorWindow, TheFocusStartsInTheRecipientAndComesBackWhereItWas) {
+  constexpr std::uintptr_t active = 1, clickActive = 2, minimized = 0x10000;
+  const fake::Window::Selection all{0, -1};
+  open();
+  // The first activation, as the window was made.
+  EXPECT_EQ(fake::focus, recipientEdit);
+  EXPECT_EQ(fake::findWindow(recipientEdit)->selection, all);
+  EXPECT_EQ(text(recipientEdit), "Recipient: tdtest_...");
+
+  struct Case {
+    const char* what;
+    win::Handle focusWhenLeft;  // where the focus is as the window loses the activation
+    std::uintptr_t activation;
+    win::Handle focusAfter;
+  };
+  // Each row leaves the window from where the row before came back.
+  const Case cases[] = {
+      {"the amount field, Alt+Tab back", amountEdit, active, amountEdit},
+      {"a button, clicked back", faucetButton, clickActive, faucetButton},
+      {"the focus on the window itself: the last control", mainWindow, active, faucetButton},
+      {"no focus", 0, active, faucetButton},
+      {"someone else's window", 0x60001, active, faucetButton},
+      {"the read-only log", activityBox, active, activityBox},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake::focus = c.focusWhenLeft;
+    EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, win::WA_INACTIVE, 0x60001), 0);
+    fake::focus = 0;
+    fake::calls.clear();
+    EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, c.activation, 0x60001), 0);
+    EXPECT_EQ(fake::focus, c.focusAfter);
+    EXPECT_EQ(callWith("DefWindowProcW"), -1) << "the default would focus the window itself";
+    EXPECT_EQ(callWith("msg=0xb1"), -1) << "the caret stays where the user left it";
+  }
+
+  // Activated while minimized: the default path, the focus untouched; when
+  // the window itself gets the focus (restored), it passes it on.
+  fake::focus = 0;
+  fake::calls.clear();
+  EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, active | minimized, 0), fake::defWindowProcResult);
+  EXPECT_EQ(fake::focus, 0u);
+  fake::focus = mainWindow;
+  EXPECT_EQ(wndProc(mainWindow, win::WM_SETFOCUS, 0, 0), 0);
+  EXPECT_EQ(fake::focus, activityBox);
+}
+
+TEST_F(SimulatorWindow, ARefusedSendPutsTheFocusOnTheFieldAtFault) {
+  struct Case {
+    const char* recipient;
+    const char* amount;
+    const std::string* message;
+    win::Handle* field;
+  };
+  const Case cases[] = {
+      {"Recipient: tdtest_...", "Amount", &recipientMessage, &recipientEdit},
+      {"0x9f2c4e1b", "0.1", &recipientMessage, &recipientEdit},
+      {"tdtest_bob", "Amount", &amountMessage, &amountEdit},
+      {"tdtest_bob", "-1", &amountMessage, &amountEdit},
+      {"tdtest_bob", "1.2500001", &balanceMessage, &amountEdit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.message + " / " + c.amount);
+    fresh();
+    open();
+    type(recipientEdit, c.recipient);
+    type(amountEdit, c.amount);
+    fake::findWindow(recipientEdit)->selection = {};
+    fake::focus = sendButton;  // pressed with the mouse or Space
+    win::Handle focusWhileOpen = 0;
+    fake::whileBoxOpen = [&focusWhileOpen](const fake::Box&) { focusWhileOpen = fake::focus; };
+    fake::calls.clear();
+    EXPECT_EQ(command(1022), 0);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    EXPECT_EQ(fake::utf8(fake::boxes[0].text), *c.message);
+    EXPECT_EQ(focusWhileOpen, fake::boxHandle);
+    EXPECT_EQ(fake::focus, *c.field);
+    EXPECT_EQ(fake::findWindow(*c.field)->selection, (fake::Window::Selection{0, -1}));
+    const int box = callWith("MessageBoxW");
+    const int focus = callWith("SetFocus " + fake::hex(*c.field));
+    EXPECT_TRUE(box >= 0 && focus > box) << box << " " << focus;
+    EXPECT_EQ(text(*c.field), c.field == &recipientEdit ? c.recipient : c.amount) << "kept, selected";
   }
 }
 
