@@ -324,9 +324,10 @@ void scenarioUninstall() {
             "linked install folder: the launcher and the key are removed");
       checkMovedUninstaller(j, jUninst, "linked install folder");
       checkNoMarks("linked install folder");
-      note("a junction to another drive: Wine makes no junction and has one device for C: and Z:, and its "
-           "RemoveDirectoryW refuses a link where Windows removes it; the native tests show the uninstaller "
-           "that could not leave the other drive named beside the link");
+      note("a junction to another drive: Wine makes no junction (FSCTL_SET_REPARSE_POINT is not supported, "
+           "CreateSymbolicLinkW makes nothing) and C: and Z: are one device, so the uninstaller that cannot leave "
+           "the other drive, beside a junction that RemoveDirectoryW would take away, is shown by the native tests; "
+           "here the install folder is a Unix symbolic link, which Wine shows as a folder that is a reparse point");
     }
   }
 
