@@ -164,7 +164,7 @@ PathKind pathKind(const std::string& path) {
   // The attributes are the link's own: a junction reads as a folder that is
   // also a reparse point, whatever its target is.
   if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::link;
-  return attrs & FILE_ATTRIBUTE_DIRECTORY ? PathKind::folder : PathKind::file;
+  return (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::file;
 }
 
 }  // namespace plat
