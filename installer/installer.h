@@ -144,18 +144,25 @@ void removeUninstallRegistration();
 
 // ---- uninstall (uninstall.cpp) --------------------------------------------------
 
-// Asks, then removes the application file; while the simulator runs it asks
-// to close it and retry, and Cancel (or a box that cannot be shown) ends the
-// uninstall with nothing removed. Then removes the simulator's state file (and
-// the temporary file its atomic save may leave), the launcher, the uninstall
-// key and the uninstaller file: the running uninstaller cannot be deleted, so
-// it moves to the user's temporary folder. Then removes the install folder if
-// it is empty. Only an uninstaller that cannot move, and a folder that cannot
-// be removed, are marked for deletion at restart. The last box says
-// "removed" only when the application file, the state files, the launcher
-// and the folder are all gone; otherwise it lists what is left. A path that is
-// not there counts as removed. Ends silently, without a box, when the layout
-// is unavailable.
+// Asks, then resolves the layout against the current directory it was
+// started in and leaves that directory for the system folder (a current
+// directory cannot be removed). An installed uninstaller (a file named
+// Uninstall.exe beside Tindlewick.exe or state.json) removes the install it
+// lies in, whatever LOCALAPPDATA says; the launcher and the uninstall entry
+// are always the layout's. Then removes the application file; while the
+// simulator runs (its file, a regular file, is in use) it asks to close it
+// and retry, and Cancel (or a box that cannot be shown) ends the uninstall
+// with nothing removed; anything else at that path is not waited for. Then
+// removes the simulator's state file (and the temporary file of its atomic
+// save, and the unreadable state it set aside), the launcher, the uninstall
+// key and the uninstaller file: the running uninstaller cannot be deleted,
+// so it moves to the user's temporary folder. Then removes the install
+// folder if it is empty, and never when it is a link (a junction or a
+// symbolic link). Only an uninstaller that cannot move, and a folder that
+// cannot be removed, are marked for deletion at restart. The last box says
+// "removed" only when every one of these files and the folder is gone;
+// otherwise it lists what is left. A path that is not there counts as
+// removed. Ends silently, without a box, when the layout is unavailable.
 void uninstall();
 
 // Asks Windows to delete path at the next restart; the result is ignored

@@ -155,4 +155,16 @@ bool pathExists(const std::string& path) {
   return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
 }
 
+PathKind pathKind(const std::string& path) {
+  const DWORD attrs = GetFileAttributesW(Wide(path).get());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? PathKind::missing : PathKind::unknown;
+  }
+  // The attributes are the link's own: a junction reads as a folder that is
+  // also a reparse point, whatever its target is.
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::link;
+  return (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::folder : PathKind::file;
+}
+
 }  // namespace plat

@@ -75,11 +75,35 @@ bool getEnv(const char* name, std::string& value);
 // a path that cannot be looked at for another reason is taken to exist.
 bool pathExists(const std::string& path);
 
+// What is at a path, the link itself rather than what it points to.
+enum class PathKind {
+  missing,  // nothing there (only "not found" counts)
+  file,     // a regular file
+  folder,   // a regular folder
+  link,     // a reparse point: a junction, or a symbolic link to a file or folder
+  unknown,  // something that cannot be looked at (access denied, say)
+};
+PathKind pathKind(const std::string& path);
+
 // The user's temporary folder as the system gives it (from TMP, else TEMP,
 // else the profile or Windows folder), ending in a backslash. It need not
 // exist. Returns "" or the error text.
 [[nodiscard]] Error tempDir(std::string& path);
 // ---------------------------------------------------------------------------------
+
+// The absolute form of path, resolved against the current directory as the
+// file functions would resolve it (drive and folder added, "." and ".."
+// elements dropped). Nothing on disk is looked at. Returns "" or the error text.
+[[nodiscard]] Error fullPath(const std::string& path, std::string& full);
+
+// The system folder (C:\Windows\System32), without a trailing separator.
+// Returns "" or the error text.
+[[nodiscard]] Error systemDir(std::string& path);
+
+// Makes folder the process's current directory, so that the folder it was
+// in is no longer held (a current directory cannot be removed). 0 or the
+// system error code.
+[[nodiscard]] ErrorCode setCurrentDir(const std::string& folder);
 
 // Starts the executable at path as a new process with no arguments (its command
 // line is the path, quoted when it holds a space or tab), the caller's

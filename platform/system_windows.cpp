@@ -53,6 +53,42 @@ std::string exePath(std::string& path) {
   }
 }
 
+std::string fullPath(const std::string& path, std::string& full) {
+  const Wide w(path);
+  std::u16string buffer(MAX_PATH, u'\0');
+  // A result as large as the buffer or larger is the size it needs, NUL
+  // included; the current directory may change between two calls, so ask
+  // again a few times rather than once.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = GetFullPathNameW(w.get(), static_cast<DWORD>(buffer.size()), wbuf(buffer), nullptr);
+    if (n == 0) return osError("GetFullPathNameW", path, GetLastError());
+    if (n < buffer.size()) {
+      full = narrow(buffer, n);
+      return "";
+    }
+    buffer.resize(n);
+  }
+  return osError("GetFullPathNameW", path, ERROR_INSUFFICIENT_BUFFER);
+}
+
+std::string systemDir(std::string& path) {
+  std::u16string buffer(MAX_PATH, u'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const UINT n = GetSystemDirectoryW(wbuf(buffer), static_cast<UINT>(buffer.size()));
+    if (n == 0) return "GetSystemDirectoryW: " + systemMessage(GetLastError());
+    if (n < buffer.size()) {
+      path = narrow(buffer, n);
+      return "";
+    }
+    buffer.resize(n);
+  }
+  return "GetSystemDirectoryW: " + systemMessage(ERROR_INSUFFICIENT_BUFFER);
+}
+
+std::uint32_t setCurrentDir(const std::string& folder) {
+  return SetCurrentDirectoryW(Wide(folder).get()) ? 0 : GetLastError();
+}
+
 std::string startProcess(const std::string& path, const std::string& folder) {
   const Wide app(path);
   std::u16string commandLine = app.units;

@@ -64,17 +64,26 @@ std::wstring uninstallCommand() {
   return v.found ? std::wstring((const wchar_t*)v.data.data()) : L"";
 }
 
-// Starts the uninstaller (with exactly cmdLine when given) and answers its
-// question. False when the question did not come or did not close.
-bool askAndAnswer(const Profile& p, const std::wstring& exe, const std::wstring* cmdLine, const std::wstring& args,
-                  bool yes, const std::string& what, Proc& un, const char* shot = nullptr) {
+// Starts the uninstaller with env and as options say (with exactly their
+// command line when given) and answers its question. False when the
+// question did not come or did not close.
+bool askAndAnswerWith(const Env& env, const std::wstring& exe, const StartOptions& options, const std::wstring& args,
+                      bool yes, const std::string& what, Proc& un, const char* shot = nullptr) {
   Box b;
-  if (!check(start(exe, args, p.env, un, cmdLine) && waitBox(un.pid, b), what + ": the question appears")) return false;
+  if (!check(start(exe, args, env, un, options) && waitBox(un.pid, b), what + ": the question appears")) return false;
   checkEq(b.text, kUninstallQuestion, what + ": question text");
   check(b.caption == kUninstallCaption && buttons(b) == "Yes/No" && b.owner == nullptr,
         what + ": question caption, Yes/No, no owner", visible(b.caption) + ", " + buttons(b));
   if (shot) screenshot(shot, b.hwnd);
   return check(answer(b, yes ? IDYES : IDNO), what + ": the question closes");
+}
+
+// The same in the profile's environment, with exactly cmdLine when given.
+bool askAndAnswer(const Profile& p, const std::wstring& exe, const std::wstring* cmdLine, const std::wstring& args,
+                  bool yes, const std::string& what, Proc& un, const char* shot = nullptr) {
+  StartOptions options;
+  options.cmdLine = cmdLine;
+  return askAndAnswerWith(p.env, exe, options, args, yes, what, un, shot);
 }
 
 // The uninstaller's next box: text, caption, buttons, no owner.
@@ -94,14 +103,24 @@ void ends(const Proc& un, const std::string& what) {
   check(!anyBox(un.pid), what + ": no further box");
 }
 
-// Yes to the question, then the last box, closed with OK.
-void uninstallRun(const Profile& p, const std::wstring& exe, const std::wstring* cmdLine, const std::wstring& args,
-                  const std::wstring& lastText, const std::string& what, const char* shot = nullptr) {
+// Yes to the question, then the last box, closed with OK: no other box
+// comes between them.
+void uninstallRunWith(const Env& env, const std::wstring& exe, const StartOptions& options,
+                      const std::wstring& args, const std::wstring& lastText, const std::string& what,
+                      const char* shot = nullptr) {
   Proc un;
   Box b;
-  if (askAndAnswer(p, exe, cmdLine, args, true, what, un) && nextBox(un, lastText, "OK", what + ": the last box", b, shot))
+  if (askAndAnswerWith(env, exe, options, args, true, what, un) &&
+      nextBox(un, lastText, "OK", what + ": the last box", b, shot))
     answer(b, IDOK);
   ends(un, what);
+}
+
+void uninstallRun(const Profile& p, const std::wstring& exe, const std::wstring* cmdLine, const std::wstring& args,
+                  const std::wstring& lastText, const std::string& what, const char* shot = nullptr) {
+  StartOptions options;
+  options.cmdLine = cmdLine;
+  uninstallRunWith(p.env, exe, options, args, lastText, what, shot);
 }
 
 // The running uninstaller left its folder for the temporary folder, whole.
@@ -118,6 +137,41 @@ void checkNoMarks(const std::string& what) {
   const auto pending = pendingRenames();
   check(pending.empty(), what + ": nothing is left for a restart (PendingFileRenameOperations gains no entry)",
         pendingText(pending));
+}
+
+bool isLink(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Makes link a symbolic link to the folder target. Wine 8 makes none of its
+// own (FSCTL_SET_REPARSE_POINT is not supported, CreateSymbolicLinkW makes
+// nothing), but it shows a Unix symbolic link as a folder that is a reparse
+// point, and starts a Unix program: ln makes one.
+bool makeLink(const std::wstring& target, const std::wstring& link) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unixName =
+      reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) return false;
+  char* const from = unixName(target.c_str());
+  char* const to = unixName(link.c_str());
+  std::wstring command;
+  if (from != nullptr && to != nullptr) command = L"/bin/ln -s " + wide(from) + L" " + wide(to);
+  HeapFree(GetProcessHeap(), 0, from);
+  HeapFree(GetProcessHeap(), 0, to);
+  // Arguments split at spaces: a path with one would not do.
+  if (command.empty() || std::count(command.begin(), command.end(), L' ') != 3) return false;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    return false;
+  WaitForSingleObject(info.hProcess, kWaitMs);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  // Wine may report a Unix program's end before its work shows.
+  for (int i = 0; i < 100 && !isLink(link); ++i) Sleep(50);
+  return isLink(link);
 }
 
 bool installGone(const Profile& p) {
@@ -183,6 +237,98 @@ void scenarioUninstall() {
     check(pending.size() == 2 && sameText(pending[0], L"\\??\\" + f.installDir) && pending[1].empty(),
           "user's file: only the install folder is marked for deletion at restart", pendingText(pending));
     note("the folder's restart mark is shown as Wine records it; Windows refuses it without administrator rights");
+  }
+
+  // Started with the install folder as its current directory, as Explorer
+  // and a command prompt opened there start it: it leaves the folder, and
+  // everything goes now. A state file the simulator set aside goes too.
+  Profile c = makeProfile(L"uninstall-in-folder");
+  if (installFully(c, "started in its folder")) {
+    std::string cUninst;
+    readBytes(c.uninstaller, cUninst);
+    const std::wstring bad = joinPath(c.installDir, L"state.json.bad");
+    writeBytes(bad, "\xEF\xBB\xBF{\"balances\": {}}");
+    const std::wstring cCommand = uninstallCommand();
+    clearPendingRenames();
+    StartOptions inFolder;
+    inFolder.cmdLine = &cCommand;
+    inFolder.currentDirectory = &c.installDir;
+    uninstallRunWith(c.env, c.uninstaller, inFolder, L"", kUninstallDone, "started in its folder");
+    check(!fileExists(bad), "started in its folder: the state.json.bad planted there is removed");
+    check(installGone(c) && !dirExists(c.installDir), "started in its folder: everything is removed, the folder too",
+          listText(listTree(c.installDir)));
+    checkMovedUninstaller(c, cUninst, "started in its folder");
+    checkNoMarks("started in its folder");
+  }
+
+  // The installed uninstaller run under another LOCALAPPDATA (a script's, a
+  // moved profile's) removes the install it lies in.
+  Profile o = makeProfile(L"uninstall-other-local");
+  if (installFully(o, "another LOCALAPPDATA")) {
+    std::string oUninst;
+    readBytes(o.uninstaller, oUninst);
+    const std::wstring elsewhere = joinPath(o.root, L"Elsewhere");
+    makeDirs(elsewhere);
+    Env env = appEnv(elsewhere, o.roaming);
+    env.set.push_back({L"TEMP", o.temp});
+    env.set.push_back({L"TMP", o.temp});
+    const std::wstring oCommand = uninstallCommand();
+    clearPendingRenames();
+    StartOptions plain;
+    plain.cmdLine = &oCommand;
+    uninstallRunWith(env, o.uninstaller, plain, L"", kUninstallDone, "another LOCALAPPDATA");
+    check(installGone(o) && !dirExists(o.installDir),
+          "another LOCALAPPDATA: its own install is removed, the launcher and the key with it",
+          listText(listTree(o.installDir)));
+    check(listTree(elsewhere).empty(), "another LOCALAPPDATA: nothing is made there", listText(listTree(elsewhere)));
+    checkMovedUninstaller(o, oUninst, "another LOCALAPPDATA");
+    checkNoMarks("another LOCALAPPDATA");
+  }
+
+  // A folder where the simulator's file was is not a running simulator: no
+  // retry box; it stays, and the last box names it.
+  Profile t = makeProfile(L"uninstall-app-folder");
+  if (installFully(t, "a folder named Tindlewick.exe")) {
+    std::string tUninst;
+    readBytes(t.uninstaller, tUninst);
+    check(DeleteFileW(t.appFile.c_str()) && CreateDirectoryW(t.appFile.c_str(), nullptr),
+          "a folder named Tindlewick.exe: made in the simulator's place");
+    const std::wstring tCommand = uninstallCommand();
+    clearPendingRenames();
+    uninstallRun(t, t.uninstaller, &tCommand, L"", kUninstallLeftPrefix + t.appFile + L"\n" + t.installDir,
+                 "a folder named Tindlewick.exe", "uninstall-left-folder");
+    check(dirExists(t.appFile), "a folder named Tindlewick.exe: the folder stays");
+    check(!fileExists(t.stateFile) && !fileExists(t.launcher) && !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+          "a folder named Tindlewick.exe: state.json, the launcher and the key are removed");
+    checkMovedUninstaller(t, tUninst, "a folder named Tindlewick.exe");
+    clearPendingRenames();
+  }
+
+  // The install folder is a link to a folder elsewhere: what is in it goes,
+  // the link stays (removing it would not remove what it points to) and is
+  // named.
+  Profile j = makeProfile(L"uninstall-link");
+  if (installFully(j, "linked install folder")) {
+    std::string jUninst;
+    readBytes(j.uninstaller, jUninst);
+    const std::wstring target = joinPath(j.root, L"Elsewhere");
+    if (check(MoveFileW(j.installDir.c_str(), target.c_str()) && makeLink(target, j.installDir),
+              "linked install folder: the install folder is a symbolic link to another folder")) {
+      const std::wstring jCommand = uninstallCommand();
+      clearPendingRenames();
+      uninstallRun(j, j.uninstaller, &jCommand, L"", kUninstallLeftPrefix + j.installDir, "linked install folder");
+      check(isLink(j.installDir), "linked install folder: the link stays");
+      check(dirExists(target) && listTree(target).empty(),
+            "linked install folder: the folder it points to is emptied, not removed", listText(listTree(target)));
+      check(!fileExists(j.launcher) && !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+            "linked install folder: the launcher and the key are removed");
+      checkMovedUninstaller(j, jUninst, "linked install folder");
+      checkNoMarks("linked install folder");
+      note("a junction to another drive: Wine makes no junction (FSCTL_SET_REPARSE_POINT is not supported, "
+           "CreateSymbolicLinkW makes nothing) and C: and Z: are one device, so the uninstaller that cannot leave "
+           "the other drive, beside a junction that RemoveDirectoryW would take away, is shown by the native tests; "
+           "here the install folder is a Unix symbolic link, which Wine shows as a folder that is a reparse point");
+    }
   }
 
   // The simulator still runs: the retry box. Cancel keeps everything.

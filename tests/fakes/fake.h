@@ -85,11 +85,19 @@ struct Node {
   // written (ERROR_SHARING_VIOLATION) or deleted (ERROR_ACCESS_DENIED), but can
   // be renamed within its volume, and stays running under its new name.
   bool running = false;
+  // A folder that is a reparse point (a junction or a symbolic link) to
+  // target, a folder elsewhere, perhaps on another volume. What a test puts
+  // below the link's path lives at target: moving it to another volume than
+  // target's fails, and removing the link (RemoveDirectoryW takes a link
+  // away whatever its target holds) leaves it at target only.
+  bool link = false;
+  std::string target;
 };
 // Paths exactly as the code passes them (no normalisation here).
 extern std::map<std::string, Node> files;
 // An injected failure: the first operation op ("mkdir", "open", "write", "close",
-// "read", "flush", "rename", "delete", "move", "rmdir", "fork/exec") on path
+// "read", "flush", "rename", "delete", "move", "rmdir", "fork/exec", "chdir",
+// "fullpath") on path
 // fails with code ("rename" is replaceFile's last step, on its target; "move"
 // is movePath, on its source).
 // For "write", keepBytes bytes reach the file before the failure (disk full).
@@ -111,6 +119,14 @@ std::string fileBytes(const std::string& path);   // "" when missing
 extern std::map<std::string, std::string> env;  // a missing key is an unset variable
 extern std::string exe;                          // what plat::exePath returns ("" fails)
 extern std::string temp;                         // what plat::tempDir returns ("" fails)
+// The process's current directory: plat::fullPath resolves a relative path
+// against it, plat::setCurrentDir changes it, and, as on Windows, a folder
+// that is a current directory cannot be removed (ERROR_SHARING_VIOLATION).
+// "C:\\" after reset().
+extern std::string cwd;
+// What plat::systemDir returns ("" fails); always there as a folder, though
+// not kept in files. "C:\\Windows\\System32" after reset().
+extern std::string systemFolder;
 extern std::vector<std::string> started;         // paths passed to startProcess
 extern std::vector<std::string> startFolders;    // the current directory of each start
 extern plat::Now clock;                          // what plat::now returns

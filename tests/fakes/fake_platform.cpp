@@ -3,14 +3,18 @@
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
 //   "movePath <from> -> <to>"   "removeDir <path>"   "pathExists <path>"   "tempDir"
+//   "pathKind <path>"   "fullPath <path>"   "systemDir"   "setCurrentDir <path>"
 //   "startProcess <path> in=<folder>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 //
 // The file system keeps Windows' rules where the product depends on them: a
 // running program's file (see Node::running), a file open elsewhere
 // (Node::inUse), the installer's own file while it holds it (share read only),
-// a rename that stays on its volume, a folder removed only when empty.
+// a rename that stays on its volume, a folder removed only when empty and
+// never while it is the current directory, a link to a folder elsewhere (see
+// Node::link).
 #include <cctype>
 
+#include "platform/paths.h"
 #include "tests/fakes/fake.h"
 
 namespace fake {
@@ -20,6 +24,8 @@ std::vector<Failure> failures;
 std::map<std::string, std::string> env;
 std::string exe;
 std::string temp;
+std::string cwd;
+std::string systemFolder;
 std::vector<std::string> started;
 std::vector<std::string> startFolders;
 plat::Now clock;
@@ -70,7 +76,7 @@ std::uint32_t missingCode(const std::string& path) {
 }
 
 // "C:" (any letter case) or "\\server\share"; "" for a relative path.
-std::string volumeOf(const std::string& path) {
+std::string lexicalVolume(const std::string& path) {
   if (path.size() >= 2 && path[1] == ':')
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) + ":";
   if (path.rfind("\\\\", 0) == 0) {
@@ -86,6 +92,13 @@ std::string volumeOf(const std::string& path) {
 bool isBelow(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
          path[folder.size()] == '\\';
+}
+
+// The volume the path's file lives on: its link's target's, below a link.
+std::string volumeOf(const std::string& path) {
+  for (const auto& [at, node] : files)
+    if (node.link && (path == at || isBelow(path, at))) return lexicalVolume(node.target);
+  return lexicalVolume(path);
 }
 
 std::int64_t daysFromCivil(int y, int m, int d) {
@@ -128,6 +141,8 @@ struct Init {
       env.clear();
       exe.clear();
       temp.clear();
+      cwd = "C:\\";
+      systemFolder = "C:\\Windows\\System32";
       started.clear();
       startFolders.clear();
       exeHeaders.clear();
@@ -136,6 +151,8 @@ struct Init {
       setClock(2025, 3, 14, 9, 27, 10, 60);
     });
     setClock(2025, 3, 14, 9, 27, 10, 60);
+    cwd = "C:\\";
+    systemFolder = "C:\\Windows\\System32";
   }
 } init;
 
@@ -368,8 +385,22 @@ std::uint32_t removeDir(const std::string& path) {
   auto it = fake::files.find(path);
   if (it == fake::files.end()) return fake::missingCode(path);
   if (!it->second.dir) return win::ERROR_DIRECTORY;
+  if (path == fake::cwd) return win::ERROR_SHARING_VIOLATION;
+  std::vector<std::string> below;
   for (const auto& entry : fake::files)
-    if (fake::isBelow(entry.first, path)) return win::ERROR_DIR_NOT_EMPTY;
+    if (fake::isBelow(entry.first, path)) below.push_back(entry.first);
+  if (it->second.link) {
+    // Only the link goes; what was below its path is still at its target.
+    const std::string target = it->second.target;
+    fake::files.erase(it);
+    fake::putDir(target);
+    for (const auto& from : below) {
+      fake::files[target + from.substr(path.size())] = fake::files[from];
+      fake::files.erase(from);
+    }
+    return 0;
+  }
+  if (!below.empty()) return win::ERROR_DIR_NOT_EMPTY;
   fake::files.erase(it);
   return 0;
 }
@@ -377,6 +408,43 @@ std::uint32_t removeDir(const std::string& path) {
 bool pathExists(const std::string& path) {
   calls.push_back("pathExists " + path);
   return fake::files.count(path) != 0;
+}
+
+PathKind pathKind(const std::string& path) {
+  calls.push_back("pathKind " + path);
+  auto it = fake::files.find(path);
+  if (it == fake::files.end()) return PathKind::missing;
+  if (it->second.link) return PathKind::link;
+  return it->second.dir ? PathKind::folder : PathKind::file;
+}
+
+std::string fullPath(const std::string& path, std::string& full) {
+  calls.push_back("fullPath " + path);
+  fake::Failure f;
+  if (fake::takeFailure("fullpath", path, f)) return osError("GetFullPathNameW", path, f.code);
+  const bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') || path.rfind("\\\\", 0) == 0;
+  full = absolute ? paths::clean(path) : paths::join({fake::cwd, path});
+  return "";
+}
+
+std::string systemDir(std::string& path) {
+  calls.push_back("systemDir");
+  if (fake::systemFolder.empty()) return "GetSystemDirectoryW: " + systemMessage(win::ERROR_FILE_NOT_FOUND);
+  path = fake::systemFolder;
+  return "";
+}
+
+std::uint32_t setCurrentDir(const std::string& folder) {
+  calls.push_back("setCurrentDir " + folder);
+  fake::Failure f;
+  if (fake::takeFailure("chdir", folder, f)) return f.code;
+  if (folder != fake::systemFolder) {
+    auto it = fake::files.find(folder);
+    if (it == fake::files.end()) return fake::missingCode(folder);
+    if (!it->second.dir) return win::ERROR_DIRECTORY;
+  }
+  fake::cwd = folder;
+  return 0;
 }
 
 std::string tempDir(std::string& path) {

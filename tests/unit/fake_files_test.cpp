@@ -70,6 +70,33 @@ TEST(FakeFiles, KeepWindowsRules) {
       {"rmdir: a file", [] {}, [] { return plat::removeDir(kFile); }, win::ERROR_DIRECTORY, fileThere},
       {"rmdir: an injected failure", [] { fake::files.erase(kFile); fake::fail("rmdir", kFolder, 32); },
        [] { return plat::removeDir(kFolder); }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
+      {"rmdir: the current directory", [] {
+         fake::files.erase(kFile);
+         fake::cwd = kFolder;
+       },
+       [] { return plat::removeDir(kFolder); }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
+      {"rmdir: once the current directory is elsewhere", [] {
+         fake::files.erase(kFile);
+         fake::cwd = kFolder;
+       },
+       [] {
+         const std::uint32_t moved = plat::setCurrentDir(fake::systemFolder);
+         return moved != 0 ? moved : plat::removeDir(kFolder);
+       },
+       0, [] { return !fake::exists(kFolder) && fake::cwd == "C:\\Windows\\System32"; }},
+      {"chdir: into a file", [] {}, [] { return plat::setCurrentDir(kFile); }, win::ERROR_DIRECTORY,
+       [] { return fake::cwd == "C:\\"; }},
+      {"rmdir: a link takes only the link away, what was below it stays at its target", [] {
+         fake::files[kFolder].link = true;
+         fake::files[kFolder].target = "D:\\Tindlewick";
+       },
+       [] { return plat::removeDir(kFolder); }, 0,
+       [] { return !fake::exists(kFolder) && !fake::exists(kFile) && fake::fileBytes("D:\\Tindlewick\\Uninstall.exe") == "image"; }},
+      {"move: from below a link to another drive", [] {
+         fake::files[kFolder].link = true;
+         fake::files[kFolder].target = "D:\\Tindlewick";
+       },
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_NOT_SAME_DEVICE, fileThere},
       {"move: an injected failure", [] { fake::fail("move", kFile, 5); },
        [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ACCESS_DENIED, fileThere},
   };
@@ -81,6 +108,25 @@ TEST(FakeFiles, KeepWindowsRules) {
     EXPECT_EQ(c.act(), c.code) << c.name;
     EXPECT_TRUE(c.after()) << c.name;
   }
+}
+
+TEST(FakeFiles, KindsAndFullPaths) {
+  fake::reset();
+  fake::putFile(kFile, "image");
+  fake::putDir("C:\\Link");
+  fake::files["C:\\Link"].link = true;
+  EXPECT_EQ(plat::pathKind(kFile), plat::PathKind::file);
+  EXPECT_EQ(plat::pathKind(kFolder), plat::PathKind::folder);
+  EXPECT_EQ(plat::pathKind("C:\\Link"), plat::PathKind::link);
+  EXPECT_EQ(plat::pathKind(kFolder + "\\state.json"), plat::PathKind::missing);
+  fake::cwd = "C:\\Users\\user";
+  std::string full;
+  EXPECT_EQ(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", full), "");
+  EXPECT_EQ(full, kFolder);
+  EXPECT_EQ(plat::fullPath("D:\\x\\.\\y", full), "");
+  EXPECT_EQ(full, "D:\\x\\y");
+  fake::systemFolder = "";
+  EXPECT_NE(plat::systemDir(full), "");
 }
 
 TEST(FakeFiles, ExistenceAndTheTemporaryFolder) {

@@ -669,6 +669,13 @@ const std::string kTemp = kLocal + "\\Temp";
 const std::string kMoved = kTemp + "\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe";
 const std::string kMovedSecond = kTemp + "\\Tindlewick-uninstall-60ab4f1c9a07e2b8.exe";
 const std::string kUserFile = kFolder + "\\notes.txt";
+const std::string kStateBad = kFolder + "\\state.json.bad";
+const std::string kSystem = "C:\\Windows\\System32";
+// An install under another LOCALAPPDATA, and the other drive a junction in
+// the install folder's place points to.
+const std::string kOtherLocal = "D:\\Other";
+const std::string kOtherFolder = kOtherLocal + "\\Tindlewick";
+const std::string kJunctionTarget = "D:\\Tindlewick";
 
 // The usual user with a complete install, run from the installed uninstaller
 // as the list of programs runs it.
@@ -688,14 +695,21 @@ std::string leftLine(const std::vector<std::string>& left) {
 
 // Call-log pieces of the sequence, in its order.
 using Calls = std::vector<std::string>;
+// The layout made absolute, then the running program's own file looked at:
+// an installed uninstaller finds the application beside it.
+const Calls kResolve = {"fullPath " + kFolder, "fullPath " + kLauncher, "exePath"};
+const Calls kResolveInstalled = {"fullPath " + kFolder, "fullPath " + kLauncher, "exePath", "pathExists " + kApp};
+const Calls kLeave = {"systemDir", "setCurrentDir " + kSystem};
 const Calls kDeleteApp = {"deleteFile " + kApp};
-const Calls kRemoveRest = {"deleteFile " + kState, "deleteFile " + kStateTmp, "deleteFile " + kLauncher,
+const Calls kRemoveRest = {"deleteFile " + kState, "deleteFile " + kStateTmp, "deleteFile " + kStateBad,
+                           "deleteFile " + kLauncher,
                            "RegDeleteTreeW root=0xffffffff80000001 sub=" + kKeyPath,
                            "deleteFile " + kUninstaller};
 const Calls kMoveToTemp = {"tempDir", "ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMoved};
-const Calls kRemoveFolder = {"removeDir " + kFolder};
-const Calls kLookWhatIsLeft = {"pathExists " + kApp, "pathExists " + kState, "pathExists " + kStateTmp,
-                               "pathExists " + kLauncher, "pathExists " + kFolder};
+const Calls kRemoveFolder = {"pathKind " + kFolder, "removeDir " + kFolder};
+const Calls kLookWhatIsLeft = {"pathExists " + kApp,      "pathExists " + kState,       "pathExists " + kStateTmp,
+                               "pathExists " + kStateBad, "pathExists " + kLauncher,    "pathExists " + kUninstaller,
+                               "pathExists " + kFolder};
 std::string markLine(const std::string& path) { return "MoveFileExW " + path + " -> NULL flags=0x4"; }
 
 Calls seq(std::initializer_list<Calls> parts) {
@@ -704,14 +718,16 @@ Calls seq(std::initializer_list<Calls> parts) {
   return out;
 }
 
-// What is left of the install: the folder, anything in it, the launcher and
-// the temporary folder's content, sorted.
+// What is left of the install: the folder, anything in it, the launcher, the
+// temporary folder's content, and anything at the other install or the
+// junction's target, sorted.
 std::vector<std::string> installLeft() {
   std::vector<std::string> out;
   for (const auto& [path, node] : fake::files) {
-    if (path == kFolder || path == kLauncher || path.rfind(kFolder + "\\", 0) == 0 ||
-        path.rfind(kTemp + "\\", 0) == 0)
+    if (path == kFolder || path == kLauncher || path == kOtherFolder || path == kJunctionTarget)
       out.push_back(path);
+    for (const std::string& folder : {kFolder, kTemp, kOtherFolder, kJunctionTarget})
+      if (path.rfind(folder + "\\", 0) == 0) out.push_back(path);
   }
   return out;
 }
@@ -724,40 +740,143 @@ struct UninstallCase {
   std::vector<std::string> left;      // installLeft() afterwards
   std::vector<std::string> marks;     // marked for deletion at restart, in order
   bool keyRemoved;
+  std::string cwd = kSystem;          // the current directory afterwards
 };
 
 TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
   const std::vector<std::string> everything = {kFolder, kState, kStateTmp, kApp, kUninstaller, kLauncher};
   const UninstallCase cases[] = {
       {"run from the installed uninstaller: it moves to the temporary folder", installedAndRunFromUninstaller, {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, kLookWhatIsLeft,
-            {kUninstallDoneLine}}),
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kMoved}, {}, true},
       {"run from a downloaded copy: the uninstaller is deleted", putCompleteInstall, {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
+       seq({{kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
             {kUninstallDoneLine}}),
        {}, {}, true},
-      {"temporary folder on another volume: the uninstaller, then its folder, are marked",
+      {"started in the install folder (as Explorer starts it): it leaves the folder first, and everything goes",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::cwd = kFolder;
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            kLookWhatIsLeft, {kUninstallDoneLine}}),
+       {kMoved}, {}, true},
+      {"started in the install folder, and it cannot leave: the folder stays, is marked and named",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::cwd = kFolder;
+         fake::fail("chdir", kSystem, win::ERROR_ACCESS_DENIED);
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
+       {kFolder, kMoved}, {kFolder}, true, kFolder},
+      {"a relative LOCALAPPDATA resolves against the folder it was started in, before it leaves",
+       [] {
+         putCompleteInstall();
+         fake::cwd = "C:\\Users\\user";
+         fake::env["LOCALAPPDATA"] = "AppData\\Local";
+       },
+       {},
+       seq({{kUninstallQuestionLine},
+            {"fullPath AppData\\Local\\Tindlewick", "fullPath " + kLauncher, "exePath"},
+            kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
+       {}, {}, true},
+      {"the installed uninstaller under another LOCALAPPDATA: its own install goes, the other stays",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::env["LOCALAPPDATA"] = kOtherLocal;
+         fake::putFile(kOtherFolder + "\\Tindlewick.exe", "another install");
+       },
+       {},
+       seq({{kUninstallQuestionLine}, {"fullPath " + kOtherFolder, "fullPath " + kLauncher, "exePath",
+                                       "pathExists " + kApp},
+            kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
+       {kOtherFolder, kOtherFolder + "\\Tindlewick.exe", kMoved}, {}, true},
+      {"an installed uninstaller beside its state alone, named in other letter case: its own install goes",
+       [] {
+         fake::putFile(kState, "{}");
+         fake::putExe(kFolder + "\\uNINSTALL.exe", kSetupBytes);
+         fake::env["LOCALAPPDATA"] = kOtherLocal;
+       },
+       {},
+       seq({{kUninstallQuestionLine},
+            {"fullPath " + kOtherFolder, "fullPath " + kLauncher, "exePath", "pathExists " + kApp,
+             "pathExists " + kState},
+            kLeave, kDeleteApp,
+            {"deleteFile " + kState, "deleteFile " + kStateTmp, "deleteFile " + kStateBad, "deleteFile " + kLauncher,
+             "RegDeleteTreeW root=0xffffffff80000001 sub=" + kKeyPath, "deleteFile " + kFolder + "\\uNINSTALL.exe",
+             "tempDir", "ProcessPrng 8", "movePath " + kFolder + "\\uNINSTALL.exe -> " + kMoved},
+            kRemoveFolder,
+            {"pathExists " + kApp, "pathExists " + kState, "pathExists " + kStateTmp, "pathExists " + kStateBad,
+             "pathExists " + kLauncher, "pathExists " + kFolder + "\\uNINSTALL.exe", "pathExists " + kFolder},
+            {kUninstallDoneLine}}),
+       {kMoved}, {}, true},
+      {"an Uninstall.exe beside neither the simulator nor its state: the layout's install goes",
+       [] {
+         putCompleteInstall();
+         fake::putExe("C:\\Users\\user\\Downloads\\Uninstall.exe", kSetupBytes);
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kResolve,
+            {"pathExists C:\\Users\\user\\Downloads\\Tindlewick.exe", "pathExists C:\\Users\\user\\Downloads\\state.json"},
+            kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
+       {}, {}, true},
+      {"the install folder is a junction to another drive: what is in it goes, the link stays and is named with "
+       "the uninstaller that could not move",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::files[kFolder].link = true;
+         fake::files[kFolder].target = kJunctionTarget;
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
+            {"tempDir", "ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMoved, markLine(kUninstaller)},
+            {"pathKind " + kFolder}, kLookWhatIsLeft, {leftLine({kUninstaller, kFolder})}}),
+       {kFolder, kUninstaller}, {kUninstaller}, true},
+      {"a folder named Tindlewick.exe: no retry box; it and the install folder stay and are named",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::files.erase(kApp);
+         fake::putDir(kApp);
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp}, kRemoveRest,
+            kMoveToTemp, kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
+       {kFolder, kApp, kMoved}, {kFolder}, true},
+      {"an unreadable state set aside by the simulator goes too",
+       [] {
+         installedAndRunFromUninstaller();
+         fake::putFile(kStateBad, "\xEF\xBB\xBF{}");
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            kLookWhatIsLeft, {kUninstallDoneLine}}),
+       {kMoved}, {}, true},
+      {"temporary folder on another volume: the uninstaller, then its folder, are marked, and both named",
        [] {
          installedAndRunFromUninstaller();
          fake::temp = "D:\\Temp\\";
          fake::putDir("D:\\Temp");
        },
        {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest,
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
             {"tempDir", "ProcessPrng 8",
              "movePath " + kUninstaller + " -> D:\\Temp\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe",
              markLine(kUninstaller)},
-            kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
+            kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kUninstaller, kFolder})}}),
        {kFolder, kUninstaller}, {kUninstaller, kFolder}, true},
-      {"no temporary folder: the uninstaller, then its folder, are marked",
+      {"no temporary folder: the uninstaller, then its folder, are marked, and both named",
        [] {
          installedAndRunFromUninstaller();
          fake::temp = "";
        },
        {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, {"tempDir", markLine(kUninstaller)}, kRemoveFolder,
-            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
+            {"tempDir", markLine(kUninstaller)}, kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft,
+            {leftLine({kUninstaller, kFolder})}}),
        {kFolder, kUninstaller}, {kUninstaller, kFolder}, true},
       {"a temporary name taken: the next random name",
        [] {
@@ -765,7 +884,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kMoved, "someone else's");
        },
        {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp,
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp,
             {"ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMovedSecond}, kRemoveFolder, kLookWhatIsLeft,
             {kUninstallDoneLine}}),
        {kMoved, kMovedSecond}, {}, true},
@@ -777,7 +896,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe", "someone else's");
        },
        {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest,
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
             {"tempDir", "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
              "movePath " + kUninstaller + " -> " + kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe",
              "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
@@ -792,29 +911,31 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kUserFile, "the user's own file");
        },
        {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
-            kLookWhatIsLeft, {leftLine({kFolder})}}),
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
        {kFolder, kUserFile, kMoved}, {kFolder}, true},
       {"what refuses stays and is named, in the order of the removals",
        [] {
          installedAndRunFromUninstaller();
          fake::files[kState].readOnly = true;  // cleared before the delete
          fake::fail("delete", kStateTmp, win::ERROR_ACCESS_DENIED);
+         fake::putFile(kStateBad, "{");
+         fake::fail("delete", kStateBad, win::ERROR_SHARING_VIOLATION);
          fake::fail("delete", kLauncher, win::ERROR_ACCESS_DENIED);
          fake::regDeleteTreeResult = 5;
        },
        {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
-            kLookWhatIsLeft, {leftLine({kStateTmp, kLauncher, kFolder})}}),
-       {kFolder, kStateTmp, kLauncher, kMoved}, {kFolder}, false},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kStateTmp, kStateBad, kLauncher, kFolder})}}),
+       {kFolder, kStateTmp, kStateBad, kLauncher, kMoved}, {kFolder}, false},
       {"the simulator's file refused for another reason: no retry box, it stays and is named",
        [] {
          installedAndRunFromUninstaller();
          fake::fail("delete", kApp, 19);  // ERROR_WRITE_PROTECT: closing the simulator would not help
        },
        {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, {markLine(kFolder)},
-            kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
        {kFolder, kApp, kMoved}, {kFolder}, true},
       {"simulator running: Retry, still running, it closes (saving its state), Retry",
        [] {
@@ -828,23 +949,28 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          };
        },
        {win::IDRETRY, win::IDRETRY},
-       seq({{kUninstallQuestionLine}, kDeleteApp, {kRunningLine}, kDeleteApp, {kRunningLine}, kDeleteApp,
-            kRemoveRest, kMoveToTemp, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine},
+            kDeleteApp, {"pathKind " + kApp, kRunningLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kMoved}, {}, true},
       {"simulator running: Cancel keeps everything",
        [] {
          installedAndRunFromUninstaller();
          fake::files[kApp].running = true;
        },
-       {win::IDCANCEL}, seq({{kUninstallQuestionLine}, kDeleteApp, {kRunningLine}}), everything, {}, false},
+       {win::IDCANCEL},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine}}),
+       everything, {}, false},
       {"simulator's file held open: a box that cannot be shown counts as Cancel",
        [] {
          installedAndRunFromUninstaller();
          fake::files[kApp].inUse = true;
        },
-       {0}, seq({{kUninstallQuestionLine}, kDeleteApp, {kRunningLine}}), everything, {}, false},
+       {0},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine}}),
+       everything, {}, false},
       {"nothing installed", [] {}, {},
-       seq({{kUninstallQuestionLine}, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
+       seq({{kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
             {kUninstallDoneLine}}),
        {}, {}, true},
   };
@@ -864,6 +990,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
     EXPECT_EQ(installLeft(), left) << c.name;
     EXPECT_EQ(fake::restartMarks, c.marks) << c.name;
     EXPECT_EQ(fake::regKeys.empty(), c.keyRemoved) << c.name;
+    EXPECT_EQ(fake::cwd, c.cwd) << c.name;
     EXPECT_TRUE(fake::answers.empty()) << c.name << ": every answer was asked for";
     EXPECT_TRUE(fake::exists(kSetup)) << c.name << ": the downloaded installer is left alone";
   }

@@ -1,5 +1,6 @@
-// The promises of platform/platform.h for movePath, removeDir, pathExists and
-// tempDir, the steps the uninstall is made of, held by the real
+// The promises of platform/platform.h for movePath, removeDir, pathExists,
+// pathKind, systemDir, setCurrentDir, fullPath and tempDir, the steps the
+// uninstall is made of, held by the real
 // files_windows.cpp and system_windows.cpp: the codes the real system gives
 // (a running program, a file held open, a folder that is not empty), the
 // codes a row injects passed through as they are, and GetTempPathW's answers
@@ -221,6 +222,197 @@ TEST(PathExistsPromise, OnlyNotFoundCountsAsAbsent) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(plat::pathExists(row.path), row.exists);
     EXPECT_EQ(s.count("GetFileAttributesW"), 1);
+  }
+}
+
+// ---- pathKind ------------------------------------------------------------------
+
+TEST(PathKindPromise, TheLinkItselfNotWhatItPointsTo) {
+  const std::string folder = scratch::folder("kind");
+  const std::string file = paths::join({folder, "Tindlewick.exe"});
+  scratch::put(file, "image");
+  const std::string sub = scratch::folder("kind\\Tindlewick");
+  struct Row {
+    const char* name;
+    std::string path;
+    DWORD attributes;  // the system's answer; 0: the real one
+    DWORD error;       // the attribute query's failure instead
+    plat::PathKind kind;
+  };
+  const Row rows[] = {
+      {"a file", file, 0, 0, plat::PathKind::file},
+      {"a folder", sub, 0, 0, plat::PathKind::folder},
+      {"a missing file", paths::join({folder, "state.json"}), 0, 0, plat::PathKind::missing},
+      {"a missing folder on the way", paths::join({folder, "no", "state.json"}), 0, 0, plat::PathKind::missing},
+      {"a read-only hidden file", file, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, 0,
+       plat::PathKind::file},
+      {"a junction or a symbolic link to a folder", sub, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0,
+       plat::PathKind::link},
+      {"a symbolic link to a file", file, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT, 0,
+       plat::PathKind::link},
+      {"not found, as the system says", file, 0, ERROR_FILE_NOT_FOUND, plat::PathKind::missing},
+      {"path not found, as the system says", file, 0, ERROR_PATH_NOT_FOUND, plat::PathKind::missing},
+      {"access denied", file, 0, ERROR_ACCESS_DENIED, plat::PathKind::unknown},
+      {"a drive that is not ready", file, 0, ERROR_NOT_READY, plat::PathKind::unknown},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wraps::Session s(folder);
+    if (row.error != 0) hooks::GetFileAttributesW = wraps::fail(INVALID_FILE_ATTRIBUTES, row.error);
+    if (row.attributes != 0) hooks::GetFileAttributesW = [&](LPCWSTR) { return row.attributes; };
+    SetLastError(ERROR_FILE_NOT_FOUND);  // left over from an earlier call: must not count
+    EXPECT_EQ(plat::pathKind(row.path), row.kind);
+    EXPECT_EQ(s.calls(), Calls{"GetFileAttributesW " + row.path.substr(folder.size() + 1)});
+  }
+}
+
+// ---- systemDir and setCurrentDir ---------------------------------------------------
+
+std::wstring currentDir() {
+  wchar_t buffer[MAX_PATH];
+  const DWORD n = GetCurrentDirectoryW(MAX_PATH, buffer);
+  return std::wstring(buffer, n < MAX_PATH ? n : 0);
+}
+
+TEST(CurrentDirPromise, TheFolderLeftCanBeRemoved) {
+  const std::wstring before = currentDir();
+  scratch::folder("cwd");
+  const std::string target = scratch::folder("cwd\\Tindlewick");
+  ASSERT_TRUE(real::SetCurrentDirectoryW(wide(target).c_str()));
+  // A process's current directory cannot be removed, as Windows has it.
+  EXPECT_EQ(plat::removeDir(target), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+  std::string system;
+  std::uint32_t code = 1;
+  {
+    wraps::Session s;
+    EXPECT_EQ(plat::systemDir(system), "");
+    code = plat::setCurrentDir(system);
+    EXPECT_EQ(s.calls(), (Calls{"GetSystemDirectoryW", "SetCurrentDirectoryW " + system}));
+  }
+  EXPECT_EQ(code, 0u);
+  wchar_t expected[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(expected, MAX_PATH);
+  EXPECT_EQ(system, scratch::narrow(std::wstring(expected, n)));
+  EXPECT_EQ(lstrcmpiW(currentDir().c_str(), expected), 0) << scratch::narrow(currentDir());
+  EXPECT_EQ(plat::removeDir(target), 0u);
+  EXPECT_FALSE(scratch::exists(target));
+  real::SetCurrentDirectoryW(before.c_str());
+}
+
+TEST(CurrentDirPromise, RefusalsLeaveItWhereItWas) {
+  const std::string folder = scratch::folder("cwd-refused");
+  const std::string file = paths::join({folder, "a file"});
+  scratch::put(file, "mine");
+  struct Row {
+    const char* name;
+    std::string path;
+    DWORD inject;  // the system's answer; 0: the real one
+    Codes codes;
+  };
+  const Row rows[] = {
+      {"a missing folder", paths::join({folder, "missing"}), 0, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND}},
+      {"a file", file, 0, {ERROR_DIRECTORY}},
+      {"refused, as the system says", folder, ERROR_ACCESS_DENIED, {ERROR_ACCESS_DENIED}},
+  };
+  const std::wstring before = currentDir();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    wraps::Session s;
+    if (row.inject != 0) hooks::SetCurrentDirectoryW = wraps::fail(FALSE, row.inject);
+    const std::uint32_t code = plat::setCurrentDir(row.path);
+    EXPECT_NE(std::find(row.codes.begin(), row.codes.end(), code), row.codes.end()) << "code " << code;
+    EXPECT_EQ(currentDir(), before);
+  }
+}
+
+// A path of exactly `units` UTF-16 units, with a non-ASCII letter in it.
+std::wstring pathOfLength(std::size_t units) {
+  std::wstring p = L"C:\\Users\\J\u00f6rg\\AppData\\Local\\Tindlewick\\";
+  while (p.size() < units) p += (p.size() % 50 == 49) ? L'\\' : static_cast<wchar_t>(L'a' + p.size() % 26);
+  p.resize(units);
+  if (p.back() == L'\\') p.back() = L'x';
+  return p;
+}
+
+// GetSystemDirectoryW and GetFullPathNameW answer a buffer that is too small
+// with the size the path needs, its NUL counted.
+TEST(SystemDirAndFullPathPromise, AnswersAtEveryLengthAroundTheFirstBuffer) {
+  for (const std::size_t units : {3u, 258u, 259u, 260u, 261u, 300u, 32766u}) {
+    SCOPED_TRACE(std::to_string(units) + " units");
+    const std::wstring path = pathOfLength(units);
+    std::vector<DWORD> sizes;
+    const auto answer = [&](LPWSTR buffer, DWORD size) {
+      sizes.push_back(size);
+      if (sizes.size() > 10) {  // a caller that keeps asking: stop it here rather than hang
+        SetLastError(ERROR_INVALID_FUNCTION);
+        return DWORD{0};
+      }
+      if (path.size() < size) {
+        std::memcpy(buffer, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        return static_cast<DWORD>(path.size());
+      }
+      return static_cast<DWORD>(path.size() + 1);
+    };
+    {
+      wraps::Session s;
+      hooks::GetSystemDirectoryW = [&](LPWSTR buffer, UINT size) { return static_cast<UINT>(answer(buffer, size)); };
+      std::string got;
+      EXPECT_EQ(plat::systemDir(got), "");
+      EXPECT_EQ(got, scratch::narrow(path));
+      ASSERT_FALSE(sizes.empty());
+      EXPECT_EQ(sizes[0], static_cast<DWORD>(MAX_PATH));
+      EXPECT_EQ(sizes.size(), units < MAX_PATH ? 1u : 2u);
+    }
+    sizes.clear();
+    {
+      wraps::Session s;
+      hooks::GetFullPathNameW = [&](LPCWSTR, DWORD size, LPWSTR buffer, LPWSTR*) { return answer(buffer, size); };
+      std::string got;
+      EXPECT_EQ(plat::fullPath("Tindlewick", got), "");
+      EXPECT_EQ(got, scratch::narrow(path));
+      ASSERT_FALSE(sizes.empty());
+      EXPECT_EQ(sizes[0], static_cast<DWORD>(MAX_PATH));
+      EXPECT_EQ(sizes.size(), units < MAX_PATH ? 1u : 2u);
+    }
+  }
+}
+
+TEST(SystemDirAndFullPathPromise, FullPathResolvesAgainstTheCurrentDirectory) {
+  const std::wstring before = currentDir();
+  const std::string folder = scratch::folder("full");
+  ASSERT_TRUE(real::SetCurrentDirectoryW(wide(folder).c_str()));
+  std::string got;
+  EXPECT_EQ(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", got), "");
+  EXPECT_EQ(got, paths::join({folder, "AppData", "Local", "Tindlewick"}));
+  // Longer than MAX_PATH: the answer is the whole path, not a cut one.
+  const std::string deep = std::string(150, 'a') + "\\" + std::string(150, 'b');
+  EXPECT_EQ(plat::fullPath(deep, got), "");
+  EXPECT_EQ(got, paths::join({folder, deep}));
+  EXPECT_EQ(plat::fullPath("D:\\Data\\.\\Tindlewick", got), "");
+  EXPECT_EQ(got, "D:\\Data\\Tindlewick");
+  real::SetCurrentDirectoryW(before.c_str());
+}
+
+TEST(SystemDirAndFullPathPromise, FailuresNamed) {
+  {
+    wraps::Session s;
+    hooks::GetSystemDirectoryW = wraps::fail(UINT{0}, ERROR_NOT_ENOUGH_MEMORY);
+    std::string got = "unchanged";
+    EXPECT_EQ(plat::systemDir(got), "GetSystemDirectoryW: " + message(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(got, "unchanged");
+  }
+  {
+    wraps::Session s;
+    hooks::GetSystemDirectoryW = [](LPWSTR, UINT size) { return size + 10; };  // never fits
+    std::string got;
+    EXPECT_EQ(plat::systemDir(got), "GetSystemDirectoryW: " + message(ERROR_INSUFFICIENT_BUFFER));
+  }
+  {
+    wraps::Session s;
+    hooks::GetFullPathNameW = wraps::fail(DWORD{0}, ERROR_INVALID_NAME);
+    std::string got = "unchanged";
+    EXPECT_EQ(plat::fullPath("Local", got), "GetFullPathNameW Local: " + message(ERROR_INVALID_NAME));
+    EXPECT_EQ(got, "unchanged");
   }
 }
 

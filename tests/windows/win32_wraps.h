@@ -42,6 +42,9 @@
   X(LoadLibraryExW, HMODULE, (LPCWSTR name, HANDLE file, DWORD flags), (name, file, flags)) \
   X(RemoveDirectoryW, BOOL, (LPCWSTR path), (path)) \
   X(GetTempPathW, DWORD, (DWORD size, LPWSTR buffer), (size, buffer)) \
+  X(GetFullPathNameW, DWORD, (LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart), (path, size, buffer, filePart)) \
+  X(GetSystemDirectoryW, UINT, (LPWSTR buffer, UINT size), (buffer, size)) \
+  X(SetCurrentDirectoryW, BOOL, (LPCWSTR path), (path)) \
   X(InitializeProcThreadAttributeList, BOOL, (LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags, PSIZE_T size), (list, count, flags, size)) \
   X(UpdateProcThreadAttribute, BOOL, (LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute, PVOID value, SIZE_T size, PVOID previous, PSIZE_T returned), (list, flags, attribute, value, size, previous, returned)) \
   X(DeleteProcThreadAttributeList, void, (LPPROC_THREAD_ATTRIBUTE_LIST list), (list))
