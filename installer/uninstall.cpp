@@ -97,10 +97,16 @@ void leaveCurrentDir() {
 }
 
 // Only a running simulator's file, or one held open, is worth waiting for:
-// a folder or anything else at its path stays whatever the user closes.
+// a folder, a protected file or anything else at its path stays whatever the
+// user closes.
 bool inUse(std::uint32_t code, const std::string& path) {
-  return (code == win::ERROR_ACCESS_DENIED || code == win::ERROR_SHARING_VIOLATION) &&
-         plat::pathKind(path) == plat::PathKind::file;
+  if (code != win::ERROR_ACCESS_DENIED && code != win::ERROR_SHARING_VIOLATION) return false;
+  if (plat::pathKind(path) != plat::PathKind::file) return false;
+  if (code == win::ERROR_SHARING_VIOLATION) return true;
+  // A running program's file and one whose rights forbid deleting are both
+  // refused with access denied; only the running one refuses to be opened
+  // for writing with a sharing violation.
+  return plat::tryOpenForWriting(path) == win::ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace

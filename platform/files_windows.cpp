@@ -155,6 +155,14 @@ bool pathExists(const std::string& path) {
   return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
 }
 
+std::uint32_t tryOpenForWriting(const std::string& path) {
+  HANDLE file = CreateFileW(Wide(path).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(file);
+  return 0;
+}
+
 PathKind pathKind(const std::string& path) {
   const DWORD attrs = GetFileAttributesW(Wide(path).get());
   if (attrs == INVALID_FILE_ATTRIBUTES) {

@@ -85,6 +85,15 @@ enum class PathKind {
 };
 PathKind pathKind(const std::string& path);
 
+// The code an attempt to open the file for writing gets; the file is left as
+// it was (opened shared with everyone, closed at once, nothing written). 0
+// when it could be opened; ERROR_SHARING_VIOLATION while a program runs from
+// it or another program holds it without sharing writes; ERROR_ACCESS_DENIED
+// when its rights forbid writing, or for a folder. deleteFile refuses a
+// running program's file and a protected one alike (ERROR_ACCESS_DENIED):
+// this tells the two apart.
+[[nodiscard]] ErrorCode tryOpenForWriting(const std::string& path);
+
 // The user's temporary folder as the system gives it (from TMP, else TEMP,
 // else the profile or Windows folder), ending in a backslash. It need not
 // exist. Returns "" or the error text.

@@ -3,7 +3,8 @@
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
 //   "movePath <from> -> <to>"   "removeDir <path>"   "pathExists <path>"   "tempDir"
-//   "pathKind <path>"   "fullPath <path>"   "systemDir"   "setCurrentDir <path>"
+//   "pathKind <path>"   "tryOpenForWriting <path>"   "fullPath <path>"   "systemDir"
+//   "setCurrentDir <path>"
 //   "startProcess <path> in=<folder>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 //
 // The file system keeps Windows' rules where the product depends on them: a
@@ -408,6 +409,17 @@ std::uint32_t removeDir(const std::string& path) {
 bool pathExists(const std::string& path) {
   calls.push_back("pathExists " + path);
   return fake::files.count(path) != 0;
+}
+
+std::uint32_t tryOpenForWriting(const std::string& path) {
+  calls.push_back("tryOpenForWriting " + path);
+  fake::Failure f;
+  if (fake::takeFailure("open", path, f)) return f.code;
+  auto it = fake::files.find(path);
+  if (it == fake::files.end()) return fake::missingCode(path);
+  if (it->second.dir || it->second.readOnly) return win::ERROR_ACCESS_DENIED;
+  if (it->second.inUse || fake::isRunning(path, it->second) || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
+  return 0;
 }
 
 PathKind pathKind(const std::string& path) {

@@ -937,6 +937,19 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
        seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
        {kFolder, kApp, kMoved}, {kFolder}, true},
+      {"the simulator's file protected, not in use: no retry box, it stays and is named",
+       [] {
+         installedAndRunFromUninstaller();
+         // Rights that forbid deleting and writing give the code a running
+         // program's file gives, but opening it for writing is refused as denied.
+         fake::fail("delete", kApp, win::ERROR_ACCESS_DENIED);
+         fake::fail("open", kApp, win::ERROR_ACCESS_DENIED);
+       },
+       {},
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp,
+            {"pathKind " + kApp, "tryOpenForWriting " + kApp}, kRemoveRest, kMoveToTemp, kRemoveFolder,
+            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
+       {kFolder, kApp, kMoved}, {kFolder}, true},
       {"simulator running: Retry, still running, it closes (saving its state), Retry",
        [] {
          installedAndRunFromUninstaller();
@@ -949,8 +962,8 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          };
        },
        {win::IDRETRY, win::IDRETRY},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine},
-            kDeleteApp, {"pathKind " + kApp, kRunningLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine},
+            kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kMoved}, {}, true},
       {"simulator running: Cancel keeps everything",
@@ -959,7 +972,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::files[kApp].running = true;
        },
        {win::IDCANCEL},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine}}),
+       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine}}),
        everything, {}, false},
       {"simulator's file held open: a box that cannot be shown counts as Cancel",
        [] {

@@ -1,5 +1,5 @@
 // The promises of platform/platform.h for movePath, removeDir, pathExists,
-// pathKind, systemDir, setCurrentDir, fullPath and tempDir, the steps the
+// pathKind, tryOpenForWriting, systemDir, setCurrentDir, fullPath and tempDir, the steps the
 // uninstall is made of, held by the real
 // files_windows.cpp and system_windows.cpp: the codes the real system gives
 // (a running program, a file held open, a folder that is not empty), the
@@ -263,6 +263,80 @@ TEST(PathKindPromise, TheLinkItselfNotWhatItPointsTo) {
     SetLastError(ERROR_FILE_NOT_FOUND);  // left over from an earlier call: must not count
     EXPECT_EQ(plat::pathKind(row.path), row.kind);
     EXPECT_EQ(s.calls(), Calls{"GetFileAttributesW " + row.path.substr(folder.size() + 1)});
+  }
+}
+
+// ---- tryOpenForWriting ------------------------------------------------------------
+
+// A running program's file and a protected file both refuse deletion with
+// access denied; opening for writing tells them apart, and changes nothing.
+TEST(TryOpenForWritingPromise, TellsAFileInUseFromAProtectedOne) {
+  const std::string folder = scratch::folder("writable");
+  const std::string file = paths::join({folder, "Tindlewick.exe"});
+  HANDLE holder = INVALID_HANDLE_VALUE;
+  std::unique_ptr<probe::Running> running;
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;  // file holds "image" unless it says otherwise
+    std::string path;
+    DWORD inject;                   // the system's answer to the open; 0: the real one
+    Codes codes;                    // what it may return
+  };
+  const Row rows[] = {
+      {"a plain file", nullptr, file, 0, {0}},
+      {"a running program's file",
+       [&] {
+         scratch::remove(file);
+         running = std::make_unique<probe::Running>(file);
+         ASSERT_TRUE(running->running());
+       },
+       file, 0, {ERROR_SHARING_VIOLATION}},
+      {"a file held open by a program that shares reading only",
+       [&] {
+         holder = real::CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+       },
+       file, 0, {ERROR_SHARING_VIOLATION}},
+      // Windows refuses; Wine run as root (as here) opens it all the same.
+      {"a read-only file", [&] { real::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY); }, file, 0,
+       {ERROR_ACCESS_DENIED, 0}},
+      {"a folder", nullptr, scratch::folder("writable\\sub"), 0, {ERROR_ACCESS_DENIED}},
+      {"nothing there", nullptr, paths::join({folder, "state.json"}), 0, {ERROR_FILE_NOT_FOUND}},
+      {"rights that forbid writing, as the system says", nullptr, file, ERROR_ACCESS_DENIED, {ERROR_ACCESS_DENIED}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    real::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    scratch::put(file, "image");
+    if (row.arrange) row.arrange();
+    const std::string before = scratch::contents(file);
+    std::vector<DWORD> access, share, disposition;
+    std::uint32_t code = 0;
+    {
+      wraps::Session s(folder);
+      hooks::CreateFileW = [&](LPCWSTR p, DWORD a, DWORD sh, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f, HANDLE t) {
+        access.push_back(a);
+        share.push_back(sh);
+        disposition.push_back(d);
+        if (row.inject == 0) return real::CreateFileW(p, a, sh, sa, d, f, t);
+        SetLastError(row.inject);
+        return INVALID_HANDLE_VALUE;
+      };
+      code = plat::tryOpenForWriting(row.path);
+      const std::string name = row.path.substr(folder.size() + 1);
+      const Calls expected =
+          code == 0 ? Calls{"CreateFileW " + name, "CloseHandle " + name} : Calls{"CreateFileW " + name};
+      EXPECT_EQ(s.calls({"CreateFileW", "CloseHandle"}), expected);
+    }
+    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
+    holder = INVALID_HANDLE_VALUE;
+    EXPECT_NE(std::find(row.codes.begin(), row.codes.end(), code), row.codes.end()) << "code " << code;
+    // Shared with everyone, never created or truncated.
+    EXPECT_EQ(access, std::vector<DWORD>{GENERIC_WRITE});
+    EXPECT_EQ(share, std::vector<DWORD>{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE});
+    EXPECT_EQ(disposition, std::vector<DWORD>{OPEN_EXISTING});
+    EXPECT_EQ(scratch::contents(file), before);
+    running.reset();
   }
 }
 
