@@ -1,5 +1,6 @@
 // The simulator's state file: the exact layout it writes, local and UTC
-// times, and how it treats files it did not write itself.
+// times, and how it treats files it did not write itself (one it cannot use
+// is kept, byte for byte, as state.json.bad).
 #include "tests/e2e/scenarios_windows.h"
 #include "tests/e2e/simulator_windows.h"
 
@@ -186,6 +187,8 @@ std::vector<LoadCase> loadCases() {
       {"trailing text", validFile() + "\nx", false, nullptr, nullptr, {}},
       {"string balance", "{\"identity\": " + q + ", \"balances\": {\"Bitcoin Testnet\": \"1.25\"}}", false, nullptr, nullptr, {}},
       {"empty identity", "{\"identity\": \"\", \"balances\": {\"Bitcoin Testnet\": 2}}", false, nullptr, nullptr, {}},
+      {"a balance out of range", "{\"identity\": " + q + ", \"balances\": {\"Bitcoin Testnet\": 1e400}}", false, nullptr,
+       nullptr, {}},
       {"activity null",
        "{\"identity\": " + q + ", \"balances\": {\"Bitcoin Testnet\": 2}, \"activity\": null, \"extra\": [1, 2]}",
        true, L"2 tBTC", L"", {kKeptIdentity, {{"Bitcoin Testnet", "2"}}, true, {}, ""}},
@@ -201,13 +204,19 @@ std::vector<LoadCase> loadCases() {
   };
 }
 
+// Each row: what the window shows, and the file written at close. A file the
+// simulator cannot use is not written over: the first save renames it to
+// state.json.bad (over an older one) before it writes the fresh record.
 void loadingRules() {
   Profile p = makeProfile(L"state-load", L"AppData", false);
   std::wstring file = p.local + L"\\Tindlewick\\state.json";
+  std::wstring bad = file + L".bad";
+  const std::string older = "an older state.json.bad";
   makeDirs(parentOf(file));
   for (const auto& c : loadCases()) {
     std::string what = std::string("load ") + c.name;
     writeBytes(file, c.file);
+    writeBytes(bad, older);
     Proc sim;
     HWND w = nullptr;
     if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) continue;
@@ -219,7 +228,9 @@ void loadingRules() {
     std::wstring id = kids[kIdentity].text;
     std::string onDisk;
     readBytes(file, onDisk);
-    check(onDisk == c.file, what + ": start-up does not write the file");
+    std::string keptBad;
+    check(onDisk == c.file && readBytes(bad, keptBad) && keptBad == older,
+          what + ": start-up neither writes nor moves the file");
     if (c.accepted) {
       check(id == wide(kKeptIdentity) && kids[kBalance].text == c.balance && kids[kActivity].text == c.activity,
             what + ": accepted as written",
@@ -237,6 +248,14 @@ void loadingRules() {
     want.updatedAt = updatedAtOf(onDisk);
     check(isUtcStamp(want.updatedAt), what + ": updated_at stamped at close", want.updatedAt);
     checkEq(onDisk, stateJson(want), what + ": the file written at close");
+    keptBad.clear();
+    const bool badThere = readBytes(bad, keptBad);
+    if (c.accepted) {
+      checkEq(keptBad, older, what + ": an accepted file is replaced, state.json.bad left alone");
+    } else {
+      check(badThere && keptBad == c.file, what + ": the rejected file is kept as state.json.bad, byte for byte",
+            std::to_string(keptBad.size()) + " bytes: \"" + visible(keptBad.substr(0, 80)) + "\"");
+    }
   }
 }
 
