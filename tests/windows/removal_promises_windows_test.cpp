@@ -133,13 +133,15 @@ TEST(MovePathOverPromise, ReplacesOnlyAFileNobodyHoldsAndKeepsBothOtherwise) {
     std::size_t attempts;           // renames tried: 10 while the failure may be passing
     const char* fromAfter;          // contents, or "<missing>"
     const char* toAfter;            // contents, "<missing>", or "<folder>"
+    bool orReplaced = false;        // or, with code 0, replaced as over a plain file
   };
   const Row rows[] = {
       {"over an older file", nullptr, 0, {0}, 1, "<missing>", "from"},
       {"nothing there yet", [&] { scratch::remove(to); }, 0, {0}, 1, "<missing>", "from"},
+      // Windows refuses to replace a read-only file; Wine 8 replaces it.
       {"onto a read-only file",
-       [&] { real::SetFileAttributesW(wide(to).c_str(), FILE_ATTRIBUTE_READONLY); }, 0, {ERROR_ACCESS_DENIED}, 10,
-       "from", "older"},
+       [&] { real::SetFileAttributesW(wide(to).c_str(), FILE_ATTRIBUTE_READONLY); }, 0, {ERROR_ACCESS_DENIED, 0}, 10,
+       "from", "older", true},
       {"onto a folder",
        [&] {
          scratch::remove(to);
@@ -181,11 +183,14 @@ TEST(MovePathOverPromise, ReplacesOnlyAFileNobodyHoldsAndKeepsBothOtherwise) {
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;
     EXPECT_NE(std::find(row.codes.begin(), row.codes.end(), code), row.codes.end()) << "code " << code;
+    const bool replaced = row.orReplaced && code == 0;
     // A folder in the way fails at once on some systems and only after the retries on others.
-    if (row.attempts != 0) EXPECT_EQ(flags.size(), row.attempts);
+    if (row.attempts != 0) EXPECT_EQ(flags.size(), replaced ? std::size_t{1} : row.attempts);
     for (const DWORD f : flags) EXPECT_EQ(f, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(scratch::contents(from), row.fromAfter);
-    if (std::string(row.toAfter) == "<folder>") {
+    EXPECT_EQ(scratch::contents(from), replaced ? "<missing>" : row.fromAfter);
+    if (replaced) {
+      EXPECT_EQ(scratch::contents(to), "from");
+    } else if (std::string(row.toAfter) == "<folder>") {
       const DWORD attrs = real::GetFileAttributesW(wide(to).c_str());
       EXPECT_TRUE(attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) << attrs;
     } else {
