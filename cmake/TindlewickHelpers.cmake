@@ -13,6 +13,11 @@ function(tw_product_target target)
       -fno-rtti               # no dynamic_cast or typeid anywhere
       -fno-asynchronous-unwind-tables
       -Wall -Wextra)
+    if(TW_STACK_PROTECTOR)
+      # A guard on the stack of every function with an array or a local whose
+      # address is taken; platform/stack_guard_windows.cpp keeps and checks it.
+      target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    endif()
     if(TW_LTO)
       # Link-time optimisation across files: the shipped executables link
       # this code as one unit (about 12 KB less in each). The objects also
