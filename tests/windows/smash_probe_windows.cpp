@@ -1,6 +1,6 @@
-// tw_smash_probe.exe <smash|guard>: the stack guard of the platform layer
+// tw_smash_probe.exe <smash|guard>: the shipped executables' stack guard
 // (platform/stack_guard_windows.cpp, unchanged) in a program built with
-// -fstack-protector-strong, as the shipped ones are.
+// -fstack-protector-strong, as they are.
 //   smash  a function writes past the end of its array, over the guard; its
 //          return finds the guard changed, and the process must end there
 //          with STATUS_STACK_BUFFER_OVERRUN, never reaching the exit code 3.
