@@ -4,6 +4,8 @@
 #include "tests/e2e/scenarios_windows.h"
 #include "tests/e2e/simulator_windows.h"
 
+#include "app/sandbox/wallet.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -259,6 +261,42 @@ void loadingRules() {
   }
 }
 
+// While the rejected file cannot be moved aside (a folder named
+// state.json.bad stands in the way), no save writes over it; once the way is
+// clear, the next run's first save keeps it and writes the fresh record.
+void rejectedFileThatCannotMove() {
+  Profile p = makeProfile(L"state-stuck", L"AppData", false);
+  std::wstring file = p.local + L"\\Tindlewick\\state.json";
+  std::wstring bad = file + L".bad";
+  makeDirs(bad);
+  const std::string users = "\xEF\xBB\xBF" + validFile();
+  writeBytes(file, users);
+  for (int run = 0; run < 2; ++run) {
+    const std::string what = run == 0 ? "state.json.bad a folder" : "the folder gone";
+    if (run == 1) RemoveDirectoryW(bad.c_str());
+    Proc sim;
+    HWND w = nullptr;
+    if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) return;
+    auto kids = children(w);
+    const std::wstring id = kids.size() == kControlCount ? kids[kIdentity].text : L"";
+    press(w, kFaucet);
+    DWORD code = 0;
+    if (!check(closeSim(w, sim, code) && code == 0, what + ": closing ends the process with 0")) return;
+    std::string onDisk, kept;
+    readBytes(file, onDisk);
+    if (run == 0) {
+      check(onDisk == users && dirExists(bad), what + ": neither the press nor the close writes over the file",
+            std::to_string(onDisk.size()) + " bytes: \"" + visible(onDisk.substr(0, 80)) + "\"");
+    } else {
+      const bool keptThere = readBytes(bad, kept);
+      check(keptThere && kept == users, what + ": the file is kept as state.json.bad, byte for byte");
+      WalletState rec;
+      check(decodeState(onDisk, rec) && wide(rec.Identity) == id && id != wide(kKeptIdentity),
+            what + ": state.json holds the fresh record shown", visible(onDisk.substr(0, 80)));
+    }
+  }
+}
+
 void longLog() {
   Profile p = makeProfile(L"state-log", L"AppData", false);
   std::wstring file = p.local + L"\\Tindlewick\\state.json";
@@ -298,6 +336,7 @@ void longLog() {
 void scenarioStateFile() {
   workedExample();
   loadingRules();
+  rejectedFileThatCannotMove();
   longLog();
 }
 
