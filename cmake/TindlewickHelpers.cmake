@@ -13,6 +13,13 @@ function(tw_product_target target)
       -fno-rtti               # no dynamic_cast or typeid anywhere
       -fno-asynchronous-unwind-tables
       -Wall -Wextra)
+    if(TW_STACK_PROTECTOR)
+      # A guard on the stack of every function with an array or a local whose
+      # address is taken. Shipped executables get the guard from
+      # platform/stack_guard_windows.cpp, test programs from the compiler's
+      # own library (-fstack-protector-strong on their link line).
+      target_compile_options(${target} PRIVATE -fstack-protector-strong)
+    endif()
     if(TW_LTO)
       # Link-time optimisation across files: the shipped executables link
       # this code as one unit (about 12 KB less in each). The objects also
@@ -45,6 +52,9 @@ function(tw_windows_executable target)
     target_link_options(${target} PRIVATE -flto -flto-partition=one -Os)  # one unit, as small as it goes
   endif()
   target_link_libraries(${target} PRIVATE tw_lean_runtime)
+  if(TW_STACK_PROTECTOR)
+    target_link_libraries(${target} PRIVATE tw_stack_guard)
+  endif()
 endfunction()
 
 # tw_entry_for_tests(TARGET SOURCE NAME): the process entry in SOURCE once more,

@@ -27,6 +27,17 @@ bool writeAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// MoveFileExW with these flags, tried again briefly while a scanner or an
+// indexer holds either file for a moment; 0 or the last error code.
+DWORD moveRetrying(const Wide& from, const Wide& to, DWORD flags) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.get(), to.get(), flags)) return 0;
+    const DWORD code = GetLastError();
+    if (attempt >= 9 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return code;
+    Sleep(20);
+  }
+}
+
 }  // namespace
 
 std::string makeDirs(const std::string& path, unsigned /*mode: every mode we pass lets the
@@ -115,18 +126,9 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   if (err.empty() && !FlushFileBuffers(file)) err = lastError("flush", tmp);
   if (!CloseHandle(file) && err.empty()) err = lastError("close", tmp);
   if (err.empty()) {
-    const Wide wpath(path);
-    // A scanner or indexer may hold the file for a moment: try again briefly.
-    for (int attempt = 0;; ++attempt) {
-      if (MoveFileExW(wtmp.get(), wpath.get(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return "";
-      const DWORD code = GetLastError();
-      if (attempt >= 9 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) {
-        err = osError("rename", path, code);
-        break;
-      }
-      Sleep(20);
-    }
+    const DWORD code = moveRetrying(wtmp, Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (code == 0) return "";
+    err = osError("rename", path, code);
   }
   DeleteFileW(wtmp.get());
   return err;
@@ -143,6 +145,11 @@ std::uint32_t deleteFile(const std::string& path) {
 std::uint32_t movePath(const std::string& from, const std::string& to) {
   // No flags: no replacing, no copy-and-delete to another volume.
   return MoveFileExW(Wide(from).get(), Wide(to).get(), 0) ? 0 : GetLastError();
+}
+
+std::uint32_t movePathOver(const std::string& from, const std::string& to) {
+  // Replacing, but never a copy to another volume: a rename or nothing.
+  return moveRetrying(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING);
 }
 
 std::uint32_t removeDir(const std::string& path) {

@@ -30,6 +30,10 @@ extern const testAsset assets[assetCount];
 extern WalletState state;
 extern std::string statePath;
 extern std::intptr_t selectedAsset;
+// Set by loadState when it read a file at statePath but could not use it; the
+// next save moves that file aside to statePath + ".bad" before it writes, and
+// clears this once the file is out of the way.
+extern bool setAsideStateFile;
 
 // Sets statePath from LOCALAPPDATA, else AppData; empty when neither is set.
 void initStatePath();
@@ -39,7 +43,9 @@ WalletState defaultState();
 // missing or not a valid state. Never writes.
 void loadState();
 // Stamps UpdatedAt and replaces the file at statePath with the encoded state.
-// Silent on failure; does nothing when statePath is empty.
+// A file loadState could not use is first renamed to statePath + ".bad"; while
+// that rename fails nothing is written. Silent on failure; does nothing when
+// statePath is empty.
 void saveState();
 
 // The state file's exact bytes. False when a balance is not finite.

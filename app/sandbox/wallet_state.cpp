@@ -4,6 +4,7 @@
 #include "app/sandbox/wallet.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/win_types.h"
 
 const testAsset assets[assetCount] = {
     {"Bitcoin Testnet", "tBTC", 0.1},
@@ -14,6 +15,7 @@ const testAsset assets[assetCount] = {
 WalletState state;
 std::string statePath;
 std::intptr_t selectedAsset = 0;
+bool setAsideStateFile = false;
 
 namespace {
 
@@ -56,14 +58,36 @@ WalletState defaultState() {
 
 void loadState() {
   state = defaultState();
+  setAsideStateFile = false;
   if (statePath.empty()) return;
   std::string bytes;
+  // A file that cannot be read is not known to be ours to move: it is left as it is.
   if (!plat::readFile(statePath, bytes).empty()) return;
   WalletState decoded;
-  if (!decodeState(bytes, decoded)) return;
-  if (!decoded.Balances || decoded.Identity.empty()) return;
+  if (!decodeState(bytes, decoded) || !decoded.Balances || decoded.Identity.empty()) {
+    // Someone's file all the same (one saved with a byte-order mark, say):
+    // the first save keeps it as state.json.bad rather than overwrite it.
+    setAsideStateFile = true;
+    return;
+  }
   state = std::move(decoded);
 }
+
+namespace {
+
+// Moves the file loadState rejected out of the way, replacing an older
+// state.json.bad. False while it is still at statePath: the save must not
+// write over it then, and tries again next time.
+bool setAsideRejectedFile() {
+  if (!setAsideStateFile) return true;
+  const plat::ErrorCode code = plat::movePathOver(statePath, statePath + ".bad");
+  // Gone already (deleted by hand meanwhile): nothing left to keep.
+  if (code != 0 && code != win::ERROR_FILE_NOT_FOUND && code != win::ERROR_PATH_NOT_FOUND) return false;
+  setAsideStateFile = false;
+  return true;
+}
+
+}  // namespace
 
 void saveState() {
   if (statePath.empty()) return;
@@ -72,6 +96,7 @@ void saveState() {
   (void)plat::makeDirs(paths::parent(statePath), 0755);
   std::string bytes;
   if (!encodeState(state, bytes)) return;
+  if (!setAsideRejectedFile()) return;
   // Written beside and renamed over, so a crash or a full disk mid-write
   // leaves the previous file whole. Failures are silent; the next save retries.
   (void)plat::replaceFile(statePath, bytes, 0600);

@@ -1,6 +1,7 @@
 // Hostile state files: huge, deeply nested, malformed. Whatever lies in
 // state.json, the simulator opens its window within a bound, shows the file's
-// record or a fresh one, answers the faucet and closes cleanly.
+// record or a fresh one, answers the faucet and closes cleanly; a file it
+// cannot use is kept as state.json.bad.
 #include "tests/e2e/scenarios_windows.h"
 #include "tests/e2e/simulator_windows.h"
 
@@ -138,6 +139,8 @@ std::wstring textHead(HWND w, std::size_t head, std::size_t& length) {
 void runCase(const Profile& p, const Case& c) {
   const std::string what = c.name;
   const std::wstring file = p.local + L"\\Tindlewick\\state.json";
+  const std::wstring bad = file + L".bad";
+  DeleteFileW(bad.c_str());
   if (!check(writeBytes(file, c.file), what + ": the file is written")) return;
 
   DWORD t0 = GetTickCount();
@@ -213,6 +216,15 @@ void runCase(const Profile& p, const Case& c) {
                        std::to_string(rec.Balances ? rec.Balances->size() : 0) + " balances (want " +
                        std::to_string(c.balances) + "), " + std::to_string(rec.Activity ? rec.Activity->size() : 0) +
                        " log lines (want " + std::to_string(c.logAfter) + ")");
+  // Only a file the simulator could not use is moved aside, and then whole.
+  std::string kept;
+  const bool keptThere = readBytes(bad, kept);
+  if (c.loaded) {
+    check(!keptThere, what + ": no state.json.bad beside a file that loaded");
+  } else {
+    check(keptThere && kept == c.file, what + ": the file is kept as state.json.bad, byte for byte",
+          keptThere ? std::to_string(kept.size()) + " bytes, want " + std::to_string(c.file.size()) : "missing");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The simulator's state file: the exact layout it writes, local and UTC
-// times, and how it treats files it did not write itself.
+// times, and how it treats files it did not write itself (one it cannot use
+// is kept, byte for byte, as state.json.bad).
 #include "tests/e2e/scenarios_windows.h"
 #include "tests/e2e/simulator_windows.h"
+
+#include "app/sandbox/wallet.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -186,6 +189,8 @@ std::vector<LoadCase> loadCases() {
       {"trailing text", validFile() + "\nx", false, nullptr, nullptr, {}},
       {"string balance", "{\"identity\": " + q + ", \"balances\": {\"Bitcoin Testnet\": \"1.25\"}}", false, nullptr, nullptr, {}},
       {"empty identity", "{\"identity\": \"\", \"balances\": {\"Bitcoin Testnet\": 2}}", false, nullptr, nullptr, {}},
+      {"a balance out of range", "{\"identity\": " + q + ", \"balances\": {\"Bitcoin Testnet\": 1e400}}", false, nullptr,
+       nullptr, {}},
       {"activity null",
        "{\"identity\": " + q + ", \"balances\": {\"Bitcoin Testnet\": 2}, \"activity\": null, \"extra\": [1, 2]}",
        true, L"2 tBTC", L"", {kKeptIdentity, {{"Bitcoin Testnet", "2"}}, true, {}, ""}},
@@ -201,13 +206,19 @@ std::vector<LoadCase> loadCases() {
   };
 }
 
+// Each row: what the window shows, and the file written at close. A file the
+// simulator cannot use is not written over: the first save renames it to
+// state.json.bad (over an older one) before it writes the fresh record.
 void loadingRules() {
   Profile p = makeProfile(L"state-load", L"AppData", false);
   std::wstring file = p.local + L"\\Tindlewick\\state.json";
+  std::wstring bad = file + L".bad";
+  const std::string older = "an older state.json.bad";
   makeDirs(parentOf(file));
   for (const auto& c : loadCases()) {
     std::string what = std::string("load ") + c.name;
     writeBytes(file, c.file);
+    writeBytes(bad, older);
     Proc sim;
     HWND w = nullptr;
     if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) continue;
@@ -219,7 +230,9 @@ void loadingRules() {
     std::wstring id = kids[kIdentity].text;
     std::string onDisk;
     readBytes(file, onDisk);
-    check(onDisk == c.file, what + ": start-up does not write the file");
+    std::string keptBad;
+    check(onDisk == c.file && readBytes(bad, keptBad) && keptBad == older,
+          what + ": start-up neither writes nor moves the file");
     if (c.accepted) {
       check(id == wide(kKeptIdentity) && kids[kBalance].text == c.balance && kids[kActivity].text == c.activity,
             what + ": accepted as written",
@@ -237,6 +250,50 @@ void loadingRules() {
     want.updatedAt = updatedAtOf(onDisk);
     check(isUtcStamp(want.updatedAt), what + ": updated_at stamped at close", want.updatedAt);
     checkEq(onDisk, stateJson(want), what + ": the file written at close");
+    keptBad.clear();
+    const bool badThere = readBytes(bad, keptBad);
+    if (c.accepted) {
+      checkEq(keptBad, older, what + ": an accepted file is replaced, state.json.bad left alone");
+    } else {
+      check(badThere && keptBad == c.file, what + ": the rejected file is kept as state.json.bad, byte for byte",
+            std::to_string(keptBad.size()) + " bytes: \"" + visible(keptBad.substr(0, 80)) + "\"");
+    }
+  }
+}
+
+// While the rejected file cannot be moved aside (a folder named
+// state.json.bad stands in the way), no save writes over it; once the way is
+// clear, the next run's first save keeps it and writes the fresh record.
+void rejectedFileThatCannotMove() {
+  Profile p = makeProfile(L"state-stuck", L"AppData", false);
+  std::wstring file = p.local + L"\\Tindlewick\\state.json";
+  std::wstring bad = file + L".bad";
+  makeDirs(bad);
+  const std::string users = "\xEF\xBB\xBF" + validFile();
+  writeBytes(file, users);
+  for (int run = 0; run < 2; ++run) {
+    const std::string what = run == 0 ? "state.json.bad a folder" : "the folder gone";
+    if (run == 1) RemoveDirectoryW(bad.c_str());
+    Proc sim;
+    HWND w = nullptr;
+    if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) return;
+    auto kids = children(w);
+    const std::wstring id = kids.size() == kControlCount ? kids[kIdentity].text : L"";
+    press(w, kFaucet);
+    DWORD code = 0;
+    if (!check(closeSim(w, sim, code) && code == 0, what + ": closing ends the process with 0")) return;
+    std::string onDisk, kept;
+    readBytes(file, onDisk);
+    if (run == 0) {
+      check(onDisk == users && dirExists(bad), what + ": neither the press nor the close writes over the file",
+            std::to_string(onDisk.size()) + " bytes: \"" + visible(onDisk.substr(0, 80)) + "\"");
+    } else {
+      const bool keptThere = readBytes(bad, kept);
+      check(keptThere && kept == users, what + ": the file is kept as state.json.bad, byte for byte");
+      WalletState rec;
+      check(decodeState(onDisk, rec) && wide(rec.Identity) == id && id != wide(kKeptIdentity),
+            what + ": state.json holds the fresh record shown", visible(onDisk.substr(0, 80)));
+    }
   }
 }
 
@@ -279,6 +336,7 @@ void longLog() {
 void scenarioStateFile() {
   workedExample();
   loadingRules();
+  rejectedFileThatCannotMove();
   longLog();
 }
 

@@ -96,10 +96,10 @@ struct Node {
 // Paths exactly as the code passes them (no normalisation here).
 extern std::map<std::string, Node> files;
 // An injected failure: the first operation op ("mkdir", "open", "write", "close",
-// "read", "flush", "rename", "delete", "move", "rmdir", "fork/exec", "chdir",
-// "fullpath") on path
-// fails with code ("rename" is replaceFile's last step, on its target; "move"
-// is movePath, on its source).
+// "read", "flush", "rename", "delete", "move", "move-over", "rmdir",
+// "fork/exec", "chdir", "fullpath") on path fails with code ("rename" is
+// replaceFile's last step, on its target; "move" is movePath and "move-over"
+// movePathOver, on their source).
 // For "write", keepBytes bytes reach the file before the failure (disk full).
 struct Failure {
   std::string op;

@@ -2,8 +2,8 @@
 // start and clock. Call-log lines:
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
-//   "movePath <from> -> <to>"   "removeDir <path>"   "pathExists <path>"   "tempDir"
-//   "pathKind <path>"   "tryOpenForWriting <path>"   "fullPath <path>"   "systemDir"
+//   "movePath <from> -> <to>"   "movePathOver <from> -> <to>"   "removeDir <path>"   "pathExists <path>"
+//   "tempDir"   "pathKind <path>"   "tryOpenForWriting <path>"   "fullPath <path>"   "systemDir"
 //   "setCurrentDir <path>"
 //   "startProcess <path> in=<folder>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 //
@@ -376,6 +376,29 @@ std::uint32_t movePath(const std::string& from, const std::string& to) {
     fake::files[to + path.substr(from.size())] = fake::files[path];
     fake::files.erase(path);
   }
+  return 0;
+}
+
+std::uint32_t movePathOver(const std::string& from, const std::string& to) {
+  calls.push_back("movePathOver " + from + " -> " + to);
+  fake::Failure f;
+  if (fake::takeFailure("move-over", from, f)) return f.code;
+  auto it = fake::files.find(from);
+  if (it == fake::files.end()) return fake::missingCode(from);
+  if (it->second.inUse || fake::held(from)) return win::ERROR_SHARING_VIOLATION;
+  const auto parent = fake::parentOf(to);
+  if (!parent.empty() && !fake::isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
+  if (fake::volumeOf(from) != fake::volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
+  auto target = fake::files.find(to);
+  if (target != fake::files.end()) {
+    const fake::Node& t = target->second;
+    // Only a plain file that nobody holds is replaced.
+    if (it->second.dir || t.dir || t.readOnly || t.inUse || fake::isRunning(to, t) || fake::held(to))
+      return win::ERROR_ACCESS_DENIED;
+  }
+  fake::Node moved = it->second;
+  fake::files.erase(it);
+  fake::files[to] = moved;
   return 0;
 }
 

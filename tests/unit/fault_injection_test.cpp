@@ -297,5 +297,92 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
   }
 }
 
+// A state.json the simulator could not use (here: saved with a byte-order
+// mark) is moved aside to state.json.bad before the first save writes. Every
+// row: while that move fails, nothing is written and the user's file stays as
+// it was; once the fault is gone, the next save moves it aside and writes the
+// record. When the write after a move fails, the user's bytes are in
+// state.json.bad all the same.
+struct SetAsideFault {
+  const char* step;
+  Fault fault;
+  std::function<void()> arrange;  // the user's unusable state.json is in place
+  std::function<void()> clear;    // undoes what arrange left behind, for the retry
+  bool moved;                     // the move went through; what failed came after it
+};
+
+TEST(FaultInjection, SettingARejectedFileAsideFailingInEachWayLosesNothing) {
+  const std::string kBad = kSimState + ".bad";
+  const auto none = [] {};
+  const auto olderBad = [&] { fake::putFile(kBad, "an older rejected file"); };
+  const SetAsideFault rows[] = {
+      {"move (state.json.bad read-only)", Fault::AccessDenied,
+       [&] {
+         olderBad();
+         fake::files[kBad].readOnly = true;
+       },
+       [&] { fake::files[kBad].readOnly = false; }, false},
+      {"move", Fault::AccessDenied, [] { fake::fail("move-over", kSimState, 5); }, none, false},
+      {"move (state.json.bad a folder)", Fault::InTheWay, [&] { fake::putDir(kBad); },
+       [&] { fake::files.erase(kBad); }, false},
+      {"move (state.json open elsewhere)", Fault::InUse, [] { fake::files[kSimState].inUse = true; },
+       [] { fake::files[kSimState].inUse = false; }, false},
+      {"move (state.json.bad open elsewhere)", Fault::InUse,
+       [&] {
+         olderBad();
+         fake::files[kBad].inUse = true;
+       },
+       [&] { fake::files[kBad].inUse = false; }, false},
+      {"move", Fault::InUse, [] { fake::fail("move-over", kSimState, 32); }, none, false},
+      {"temporary file after the move", Fault::AccessDenied, [] { fake::fail("open", kSimTemp, 5); }, none, true},
+      {"temporary file after the move, write", Fault::DiskFull, [] { fake::fail("write", kSimTemp, 112, 10); },
+       none, true},
+  };
+  const std::string users = "\xEF\xBB\xBF" + workedExampleFile;
+
+  for (const auto& row : rows) {
+    const std::string label = std::string(row.step) + ", " + faultName(row.fault);
+    fake::reset();
+    sim::clearGlobals();
+    statePath = kSimState;
+    fake::putFile(kSimState, users);
+    loadState();
+    ASSERT_EQ(state.UpdatedAt, "") << label << ": the file must be rejected (a fresh sandbox)";
+    row.arrange();
+    const auto before = fake::files;
+    const WalletState shown = state;
+    fake::setClock(2025, 3, 14, 9, 30, 0, 60);
+
+    saveState();
+
+    EXPECT_TRUE(fake::boxes.empty()) << label;
+    EXPECT_EQ(state.Identity, shown.Identity) << label;
+    EXPECT_EQ(state.UpdatedAt, "2025-03-14T09:30:00Z") << label;
+    if (row.moved) {
+      EXPECT_EQ(fake::fileBytes(kBad), users) << label;
+      EXPECT_FALSE(fake::exists(kSimState)) << label;
+    } else {
+      // Not a byte written while the user's file is still in the way.
+      EXPECT_LT(fake::callIndex("replaceFile"), 0) << label;
+      EXPECT_EQ(fake::files.size(), before.size()) << label;
+      for (const auto& [path, node] : before) {
+        ASSERT_TRUE(fake::exists(path)) << label << ": " << path << " went missing";
+        EXPECT_EQ(fake::files[path].dir, node.dir) << label << ": " << path;
+        EXPECT_EQ(fake::files[path].bytes, node.bytes) << label << ": " << path;
+      }
+    }
+    EXPECT_FALSE(fake::exists(kSimTemp)) << label;
+
+    // The fault gone, the next save keeps the user's file and writes the record.
+    row.clear();
+    saveState();
+    std::string expected;
+    ASSERT_TRUE(encodeState(state, expected)) << label;
+    EXPECT_EQ(fake::fileBytes(kSimState), expected) << label << ": the retry";
+    EXPECT_EQ(fake::fileBytes(kBad), users) << label << ": the retry";
+    EXPECT_FALSE(fake::exists(kSimTemp)) << label;
+  }
+}
+
 }  // namespace
 }  // namespace inst

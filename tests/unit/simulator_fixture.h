@@ -44,6 +44,7 @@ inline void clearGlobals() {
   state = WalletState{};
   statePath.clear();
   selectedAsset = 0;
+  setAsideStateFile = false;
   mainWindow = 0;
   for (auto* c : controls) *c = 0;
   titleFont = balanceFont = 0;

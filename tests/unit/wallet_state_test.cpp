@@ -27,6 +27,7 @@ class WalletStateTest : public ::testing::Test {
     fake::reset();
     state = WalletState{};
     statePath.clear();
+    setAsideStateFile = false;
   }
 };
 
@@ -92,7 +93,9 @@ TEST_F(WalletStateTest, BalanceOfReadsMissingAsZero) {
   EXPECT_EQ(state.Balances->count("Solana Devnet"), 0u) << "reading must not add an entry";
 }
 
-// File contents -> the state that loadState leaves (nullopt: the fresh sandbox).
+// File contents -> the state that loadState leaves (nullopt: the fresh sandbox),
+// and what the first save does with the file: a rejected one is kept as
+// state.json.bad (replacing an older one), an accepted one is simply replaced.
 TEST_F(WalletStateTest, LoadStateAcceptsOnlyCompleteRecords) {
   Lines hundred;
   std::string hundredJson;
@@ -136,6 +139,7 @@ TEST_F(WalletStateTest, LoadStateAcceptsOnlyCompleteRecords) {
       {"a string balance", R"({"identity":"me","balances":{"Bitcoin Testnet":"2"}})", std::nullopt},
       {"text after the object", R"({"identity":"me","balances":{}} x)", std::nullopt},
       {"byte-order mark", "\xEF\xBB\xBF{\"identity\":\"me\",\"balances\":{}}", std::nullopt},
+      {"a balance out of range", R"({"identity":"me","balances":{"Bitcoin Testnet":1e400}})", std::nullopt},
       {"truncated by a cut-short write", workedExampleFile.substr(0, 100), std::nullopt},
       {"deep nesting", "{\"identity\":\"me\",\"balances\":{},\"x\":" + std::string(100000, '[') + "}",
        std::nullopt},
@@ -159,6 +163,28 @@ TEST_F(WalletStateTest, LoadStateAcceptsOnlyCompleteRecords) {
     EXPECT_TRUE(fake::callsStartingWith("replaceFile").empty()) << c.name;
     EXPECT_TRUE(fake::callsStartingWith("writeFile").empty()) << c.name;
     EXPECT_TRUE(fake::callsStartingWith("makeDirs").empty()) << c.name;
+    EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty()) << c.name;
+
+    fake::putFile(kPath + ".bad", "an older rejected file");
+    saveState();
+    std::string written;
+    ASSERT_TRUE(encodeState(state, written)) << c.name;
+    EXPECT_EQ(fake::fileBytes(kPath), written) << c.name;
+    const int move = fake::callIndex("movePathOver " + kPath + " -> " + kPath + ".bad");
+    if (c.want) {
+      EXPECT_LT(move, 0) << c.name << ": an accepted file is ours to replace";
+      EXPECT_EQ(fake::fileBytes(kPath + ".bad"), "an older rejected file") << c.name;
+    } else {
+      // Moved aside before anything is written, byte for byte.
+      ASSERT_GE(move, 0) << c.name;
+      EXPECT_LT(move, fake::callIndex("replaceFile " + kPath)) << c.name;
+      EXPECT_EQ(fake::fileBytes(kPath + ".bad"), c.bytes) << c.name;
+    }
+    // Once the file is ours, later saves replace it and leave state.json.bad be.
+    fake::calls.clear();
+    saveState();
+    EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty()) << c.name;
+    EXPECT_EQ(fake::fileBytes(kPath + ".bad"), c.want ? "an older rejected file" : c.bytes) << c.name;
   }
 }
 
@@ -185,6 +211,10 @@ TEST_F(WalletStateTest, LoadStateFallsBackWhenTheFileCannotBeRead) {
     if (c.path.empty()) {
       EXPECT_TRUE(fake::callsStartingWith("readFile").empty()) << c.name;
     }
+    // What could not be read is not known to be unusable: it is not moved aside.
+    saveState();
+    EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty()) << c.name;
+    EXPECT_FALSE(fake::exists(kPath + ".bad")) << c.name;
   }
 }
 
@@ -283,6 +313,23 @@ TEST_F(WalletStateTest, AFolderThatCannotBeMadeIsRetriedAtTheNextSave) {
   ASSERT_TRUE(encodeState(state, expected));
   EXPECT_EQ(fake::fileBytes(kPath), expected);
   EXPECT_NE(expected.find("\"updated_at\": \"2025-03-14T09:30:00Z\""), std::string::npos);
+}
+
+// A rejected file that is gone by the first save (deleted by hand) leaves
+// nothing to keep: the save writes, and does not try to move it again.
+TEST_F(WalletStateTest, ARejectedFileGoneBeforeTheSaveIsNotWaitedFor) {
+  statePath = kPath;
+  fake::putFile(kPath, "not json");
+  loadState();
+  fake::files.erase(kPath);
+  saveState();
+  std::string expected;
+  ASSERT_TRUE(encodeState(state, expected));
+  EXPECT_EQ(fake::fileBytes(kPath), expected);
+  EXPECT_FALSE(fake::exists(kPath + ".bad"));
+  fake::calls.clear();
+  saveState();
+  EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty());
 }
 
 // A fresh record saved by one run, then two faucet presses in the next run.
