@@ -20,7 +20,7 @@ constexpr std::size_t sha256Size = 32;
 const char damagedInstallerMessage[] = "The file is damaged; download the installer again.";
 
 std::string checkImage(std::string_view image, const unsigned char (&expected)[sha256Size],
-                       const std::string& installer) {
+                       const std::string& installerPath) {
   std::uint8_t digest[sha256Size] = {};
   const std::int32_t status =
       win::api::BCryptHash(BCRYPT_SHA256_ALG_HANDLE, nullptr, 0, reinterpret_cast<const std::uint8_t*>(image.data()),
@@ -28,7 +28,7 @@ std::string checkImage(std::string_view image, const unsigned char (&expected)[s
   bool same = status == 0;
   for (std::size_t i = 0; i < sha256Size; ++i) same = same && digest[i] == expected[i];
   if (same) return "";
-  return "verify " + installer + ": " + damagedInstallerMessage;
+  return "verify " + installerPath + ": " + damagedInstallerMessage;
 }
 
 std::string install(const plat::SelfFile& self) {

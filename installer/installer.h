@@ -100,15 +100,15 @@ extern const unsigned char appImageSha256[32];
 extern const char damagedInstallerMessage[];  // "The file is damaged; download the installer again."
 
 // "" when image's SHA-256 (the system's, BCryptHash) equals expected; else
-// "verify <installer>: " followed by damagedInstallerMessage. A hash that the
-// system fails to compute counts as a mismatch: nothing unchecked is written.
+// "verify <installerPath>: " followed by damagedInstallerMessage. A hash that
+// the system fails to compute counts as a mismatch: nothing unchecked is written.
 [[nodiscard]] plat::Error checkImage(std::string_view image, const unsigned char (&expected)[32],
-                                     const std::string& installer);
+                                     const std::string& installerPath);
 
 // The embedded image checked against its recorded hash (before anything is
 // created; the error names self's path), layout, install folder, application
-// file, uninstaller file (copied from self), launcher (failure ignored), uninstall entry (reports nothing),
-// success box, start of the simulator in the install folder. Returns the
+// file, uninstaller file (copied from self), launcher (failure ignored),
+// uninstall entry (reports nothing), success box, start of the simulator in the install folder. Returns the
 // first error of a step that ends the install, or the error of the start,
 // which comes after the success box.
 [[nodiscard]] plat::Error install(const plat::SelfFile& self);
