@@ -70,17 +70,29 @@ function(tw_entry_for_tests target source name)
 endfunction()
 
 # tw_embed_simulator(OUTPUT_VAR NAME): generates a C++ source holding the
-# finished simulator's exact bytes (appImage, appImageSize) and puts its path
-# in OUTPUT_VAR. DEPENDS on the target, not only its file, so building the
-# consumer builds the simulator first and a relinked simulator regenerates it.
+# simulator's exact bytes and their SHA-256 (appImage, appImageSize,
+# appImageSha256) and puts its path in OUTPUT_VAR. The simulator is the one
+# built in this tree unless TW_EMBED_SIMULATOR names another file (a release
+# embeds the signed simulator: scripts/sign). DEPENDS on the target, not only
+# its file, so building the consumer builds the simulator first and a
+# relinked simulator regenerates it.
+set(TW_EMBED_SIMULATOR "" CACHE FILEPATH
+    "The simulator file the installer embeds; empty: the Tindlewick.exe built here")
 function(tw_embed_simulator output_var name)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  if(TW_EMBED_SIMULATOR)
+    set(input ${TW_EMBED_SIMULATOR})
+    set(depends ${TW_EMBED_SIMULATOR})
+  else()
+    set(input $<TARGET_FILE:Tindlewick>)
+    set(depends Tindlewick $<TARGET_FILE:Tindlewick>)
+  endif()
   add_custom_command(
     OUTPUT ${source}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=$<TARGET_FILE:Tindlewick> -DOUTPUT=${source}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${source}
             -P ${PROJECT_SOURCE_DIR}/cmake/embed_image.cmake
-    DEPENDS Tindlewick $<TARGET_FILE:Tindlewick> ${PROJECT_SOURCE_DIR}/cmake/embed_image.cmake
-    COMMENT "Embedding Tindlewick.exe in ${name}"
+    DEPENDS ${depends} ${PROJECT_SOURCE_DIR}/cmake/embed_image.cmake
+    COMMENT "Embedding the simulator in ${name}"
     VERBATIM)
   set(${output_var} ${source} PARENT_SCOPE)
 endfunction()

@@ -1,5 +1,6 @@
 // The install sequence: files, launcher, uninstall entry, success box, start.
 #include "installer/installer.h"
+#include "platform/bound_procs.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 
@@ -11,11 +12,33 @@ namespace {
 constexpr unsigned folderMode = 0755;
 constexpr unsigned executableMode = 0755;
 constexpr unsigned scriptMode = 0644;
+// The system's SHA-256 provider, always open; no handle to make or close.
+constexpr win::Handle BCRYPT_SHA256_ALG_HANDLE = 0x41;
+constexpr std::size_t sha256Size = 32;
 }  // namespace
 
+const char damagedInstallerMessage[] = "The file is damaged; download the installer again.";
+
+std::string checkImage(std::string_view image, const unsigned char (&expected)[sha256Size],
+                       const std::string& installerPath) {
+  std::uint8_t digest[sha256Size] = {};
+  const std::int32_t status =
+      win::api::BCryptHash(BCRYPT_SHA256_ALG_HANDLE, nullptr, 0, reinterpret_cast<const std::uint8_t*>(image.data()),
+                           static_cast<std::uint32_t>(image.size()), digest, sha256Size);
+  bool same = status == 0;
+  for (std::size_t i = 0; i < sha256Size; ++i) same = same && digest[i] == expected[i];
+  if (same) return "";
+  return "verify " + installerPath + ": " + damagedInstallerMessage;
+}
+
 std::string install(const plat::SelfFile& self) {
+  // Windows loads a program without looking at its bytes: a damaged download
+  // is noticed here, before anything is written from it.
+  std::string err = checkImage(std::string_view(reinterpret_cast<const char*>(appImage), appImageSize),
+                               appImageSha256, self.path);
+  if (!err.empty()) return err;
   InstallPaths p;
-  std::string err = installPaths(p);
+  err = installPaths(p);
   if (!err.empty()) return err;
   err = plat::makeDirs(p.folder, folderMode);
   if (!err.empty()) return err;

@@ -94,10 +94,21 @@ extern const char layoutUnavailableError[];  // "Windows app data folders are un
 // their own.
 extern const unsigned char appImage[];
 extern const std::size_t appImageSize;
+// The SHA-256 of appImage, computed by the build from the same file.
+extern const unsigned char appImageSha256[32];
 
-// Layout, install folder, application file, uninstaller file (copied from
-// self), launcher (failure ignored), uninstall entry (reports nothing),
-// success box, start of the simulator in the install folder. Returns the
+extern const char damagedInstallerMessage[];  // "The file is damaged; download the installer again."
+
+// "" when image's SHA-256 (the system's, BCryptHash) equals expected; else
+// "verify <installerPath>: " followed by damagedInstallerMessage. A hash that
+// the system fails to compute counts as a mismatch: nothing unchecked is written.
+[[nodiscard]] plat::Error checkImage(std::string_view image, const unsigned char (&expected)[32],
+                                     const std::string& installerPath);
+
+// The embedded image checked against its recorded hash (before anything is
+// created; the error names self's path), layout, install folder, application
+// file, uninstaller file (copied from self), launcher (failure ignored),
+// uninstall entry (reports nothing), success box, start of the simulator in the install folder. Returns the
 // first error of a step that ends the install, or the error of the start,
 // which comes after the success box.
 [[nodiscard]] plat::Error install(const plat::SelfFile& self);

@@ -27,7 +27,7 @@
 
 namespace win {
 
-enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Count };
+enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Ntdll, Count };
 
 // clang-format off
 #define TW_BOUND_PROCS(X) \
@@ -62,7 +62,9 @@ enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Co
   X(Advapi32, RegCloseKey, std::int32_t, (Handle key)) \
   X(Advapi32, RegDeleteTreeW, std::int32_t, (Handle root, const char16_t* subKey)) \
   X(BcryptPrimitives, ProcessPrng, std::int32_t, (std::uint8_t* buffer, std::size_t count)) \
-  X(Bcrypt, BCryptGenRandom, std::int32_t, (Handle algorithm, std::uint8_t* buffer, std::uint32_t count, std::uint32_t flags))
+  X(Bcrypt, BCryptGenRandom, std::int32_t, (Handle algorithm, std::uint8_t* buffer, std::uint32_t count, std::uint32_t flags)) \
+  X(Bcrypt, BCryptHash, std::int32_t, (Handle algorithm, const std::uint8_t* secret, std::uint32_t secretSize, const std::uint8_t* input, std::uint32_t inputSize, std::uint8_t* output, std::uint32_t outputSize)) \
+  X(Ntdll, NtAreMappedFilesTheSame, std::int32_t, (const void* imageView, const void* fileView))
 // clang-format on
 
 enum class Proc {

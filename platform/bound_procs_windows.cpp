@@ -16,8 +16,8 @@ const Dll procDlls[] = {
 #undef TW_PROC_DLL
 };
 
-const wchar_t* const dllNames[] = {L"user32.dll",   L"kernel32.dll", L"gdi32.dll",
-                                   L"advapi32.dll", L"bcrypt.dll",   L"bcryptprimitives.dll"};
+const wchar_t* const dllNames[] = {L"user32.dll", L"kernel32.dll",         L"gdi32.dll", L"advapi32.dll",
+                                   L"bcrypt.dll", L"bcryptprimitives.dll", L"ntdll.dll"};
 
 static_assert(sizeof(procDlls) / sizeof(procDlls[0]) == static_cast<size_t>(Proc::Count));
 static_assert(sizeof(dllNames) / sizeof(dllNames[0]) == static_cast<size_t>(Dll::Count));

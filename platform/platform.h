@@ -177,14 +177,13 @@ struct SelfFile {
 };
 
 // Finds and opens the running program's file as SelfFile says, then checks
-// that it still holds the running program: its headers (the first
-// SizeOfHeaders bytes: DOS and PE headers and the section table) must equal
-// those mapped at the module's base, except the image-base field, which the
-// loader rewrites when it relocates the image. Errors, in error: locating the
-// file (as exePath); "open <path>: ..." when it cannot be opened; "read
-// <path>: ..." when its headers cannot be read; "open <path>: <message for
-// ERROR_FILE_INVALID>" when they differ (another file now lies at the path).
-// On error nothing stays open.
+// that it is the very file the running image was mapped from (a view of the
+// held handle and the image compared by the system, NtAreMappedFilesTheSame):
+// a copy with the same bytes is not. Errors, in error: locating the file (as
+// exePath); "open <path>: ..." when it cannot be opened or mapped (an empty
+// file: the message for ERROR_FILE_INVALID); "open <path>: <message for
+// ERROR_FILE_INVALID>" when it is another file (another file now lies at the
+// path). On error nothing stays open, the mapping and its view included.
 SelfFile openSelf();
 
 // Reads the whole held file, from its start, into bytes.

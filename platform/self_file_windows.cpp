@@ -1,9 +1,13 @@
-// The running program's own file, held open and checked against the image
-// that runs.
+// The running program's own file, held open and checked to be the file the
+// running image was mapped from.
+// Our declarations first: <windows.h> defines its constants as macros, which
+// would rewrite the same names in platform/win_types.h.
+#include "platform/bound_procs.h"
+
 #include <windows.h>
 
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
@@ -34,27 +38,25 @@ bool readAt(HANDLE file, std::uint64_t offset, char* into, std::size_t count) {
   return true;
 }
 
-// "" when the file's headers are those of the image mapped at our base.
-std::string checkHeaders(HANDLE file, const std::string& path) {
-  const auto* base = reinterpret_cast<const char*>(GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
-  const std::size_t size = nt->OptionalHeader.SizeOfHeaders;
-  std::string onDisk(size, '\0');
-  if (!readAt(file, 0, onDisk.data(), size)) {
+// "" when the held file is the very file the running image was mapped from.
+// Equal bytes are not enough: a copy with our headers and one text changed
+// would pass any comparison of a part of it. The system knows which file each
+// mapping came from, so a view of the held handle is compared with our image.
+std::string checkIdentity(HANDLE file, const std::string& path) {
+  // An empty file cannot be mapped (ERROR_FILE_INVALID): not the running program.
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return osError("open", path, GetLastError());
+  // One byte asked for: a page is mapped and nothing is read.
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 1);
+  if (view == nullptr) {
     const DWORD code = GetLastError();
-    // Too short to hold our headers: not the running program.
-    return osError(code == ERROR_HANDLE_EOF ? "open" : "read", path,
-                   code == ERROR_HANDLE_EOF ? ERROR_FILE_INVALID : code);
+    CloseHandle(mapping);
+    return osError("open", path, code);
   }
-  // A relocated image carries its actual base in this field; the file keeps
-  // the preferred one. Everything else is mapped unchanged.
-  const std::size_t imageBase = static_cast<std::size_t>(dos->e_lfanew) +
-                                offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
-                                offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase);
-  std::memcpy(onDisk.data() + imageBase, base + imageBase, sizeof nt->OptionalHeader.ImageBase);
-  if (std::memcmp(onDisk.data(), base, size) != 0) return osError("open", path, ERROR_FILE_INVALID);
-  return "";
+  const std::int32_t status = win::api::NtAreMappedFilesTheSame(GetModuleHandleW(nullptr), view);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  return status == 0 ? "" : osError("open", path, ERROR_FILE_INVALID);
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ SelfFile openSelf() {
     self.error = osError("open", path, GetLastError());
     return self;
   }
-  self.error = checkHeaders(file, path);
+  self.error = checkIdentity(file, path);
   if (!self.error.empty()) {
     CloseHandle(file);
     return self;

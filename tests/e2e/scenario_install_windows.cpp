@@ -213,11 +213,13 @@ void ownFileSwappedDuringQuestion(const std::string& real, const std::string& pl
 }
 
 // The installer's file swapped before a line of it runs (started
-// suspended): the file no longer holds the running program, and the install
-// fails at the uninstaller file, naming the file.
-void ownFileSwappedBeforeStart(const std::string& real, const std::string& planted) {
-  const std::string what = "own file swapped before it runs";
-  Profile p = makeProfile(L"swap-start");
+// suspended): the file at its path is not the one the running program was
+// mapped from, and the install fails at the uninstaller file, naming the
+// file. planted: another program, or a forged copy of the installer whose
+// headers are the running program's.
+void ownFileSwappedBeforeStart(const std::string& real, const std::string& planted, const std::string& what,
+                               const wchar_t* profile) {
+  Profile p = makeProfile(profile);
   regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
   Proc setup;
   Box b;
@@ -247,6 +249,43 @@ void ownFileSwappedBeforeStart(const std::string& real, const std::string& plant
         what + ": the application file only, as after any failure at the uninstaller file",
         "install folder: " + listText(listTree(p.installDir)));
   checkUninstallerNotPlanted(p, real, planted, what);
+}
+
+// A copy of the installer with one byte of its embedded simulator flipped, as
+// a damaged download holds it: the failure box names the file and says so,
+// the installer exits with 0, and nothing at all is created.
+void damagedPayload(const std::string& real) {
+  const std::string what = "damaged payload";
+  std::string app;
+  const std::size_t at = readBytes(ctx.appExe, app) ? real.find(app) : std::string::npos;
+  if (!check(at != std::string::npos, what + ": the simulator's bytes lie inside the installer")) return;
+  std::string damaged = real;
+  damaged[at + app.size() / 2] = static_cast<char>(damaged[at + app.size() / 2] ^ 0x04);
+  Profile p = makeProfile(L"damaged");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  if (!check(writeBytes(p.setup, damaged), what + ": the damaged copy is written")) return;
+  Proc setup;
+  Box b;
+  DWORD code = 0;
+  if (!check(start(p.setup, L"", p.env, setup) && waitBox(setup.pid, b) && b.text == kInstallQuestion &&
+                 answer(b, IDYES) && waitBox(setup.pid, b),
+             what + ": the question, Yes, then a box"))
+    return;
+  checkBox(b,
+           std::wstring(kInstallFailurePrefix) + L"verify " + p.setup +
+               L": The file is damaged; download the installer again.",
+           kSetupCaption, "OK", what + ": failure box");
+  screenshot("install-damaged", b.hwnd);
+  const bool installed = b.text == kInstallSuccess;
+  answer(b, IDOK);
+  if (installed) waitSimOf(p);
+  check(waitExit(setup, kWaitMs, code) && code == 0, what + ": the installer exits with 0",
+        "exit code " + std::to_string(code));
+  closeStartedSim();
+  const auto localLeft = listLocal(p), roamingLeft = listTree(p.roaming);
+  check(localLeft.empty() && roamingLeft.empty() && !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+        what + ": no file, folder, launcher or registry key is created",
+        "Local: " + listText(localLeft) + "; Roaming: " + listText(roamingLeft));
 }
 
 // The installer started with an inheritable pipe as its standard output, as
@@ -300,7 +339,18 @@ void scenarioInstallHardening() {
              "the installer's and the simulator's bytes"))
     return;
   ownFileSwappedDuringQuestion(real, planted);
-  ownFileSwappedBeforeStart(real, planted);
+  ownFileSwappedBeforeStart(real, planted, "own file swapped before it runs", L"swap-start");
+  // A forged copy: one text of the installer changed to another of the same
+  // length, so every header byte stays the running program's.
+  std::string forged = real;
+  const std::string text = "was installed for the current Windows user";
+  const std::size_t at = forged.find(text);
+  if (check(at != std::string::npos && forged.find(text, at + 1) == std::string::npos,
+            "the success text, once in the installer")) {
+    forged.replace(at, text.size(), "was FORGED!!! for the current Windows user");
+    ownFileSwappedBeforeStart(real, forged, "forged copy (same headers) swapped in before it runs", L"forged");
+  }
+  damagedPayload(real);
   inheritedPipeEnds();
 }
 

@@ -135,6 +135,12 @@ extern plat::Now clock;                          // what plat::now returns
 extern std::vector<std::uint8_t> randomPool;
 extern bool processPrngWorks;
 extern bool bcryptWorks;
+// BCryptHash (fake_bcrypt.cpp): a real SHA-256 of what it is given, as the
+// system's provider computes it. Call-log line "BCryptHash <n> alg=<a> out=<m>".
+// hashWorks false: it fails (STATUS_UNSUCCESSFUL). hashFlipsByte: the byte at
+// that offset is read flipped, as a damaged download would hold it (npos: none).
+extern bool hashWorks;
+extern std::size_t hashFlipsByte;
 // Fills buffer with the pool's next count bytes, where the last draw of either
 // source stopped (bytes 0, 1, 2, ... when the pool is empty).
 void fillRandom(std::uint8_t* buffer, std::size_t count);

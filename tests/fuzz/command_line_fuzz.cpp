@@ -18,11 +18,12 @@
 #include "platform/text.h"
 #include "tests/fuzz/fuzz_check.h"
 
-// The installer library refers to the embedded image; the splitter never
+// The installer library refers to the embedded image and its hash; the splitter never
 // touches it.
 namespace installer {
 const unsigned char appImage[] = {'M', 'Z'};
 const std::size_t appImageSize = sizeof appImage;
+const unsigned char appImageSha256[32] = {};
 }  // namespace installer
 
 namespace {

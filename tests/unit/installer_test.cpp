@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -347,6 +348,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const std::vector<std::string> expectedCalls = {
       "openSelf " + kSetup,  // before the question, held to the end
       kInstallQuestionLine,
+      "BCryptHash " + std::to_string(kImage.size()) + " alg=0x41 out=32",  // before anything is made
       "makeDirs " + folder + " mode=493",
       "writeFile " + app + " mode=493 bytes=" + std::to_string(kImage.size()),
       "readSelf " + kSetup,
@@ -482,7 +484,17 @@ struct FailureCase {
 
 TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
   const std::string partialImage = kImage.substr(0, 5);
+  const std::string damaged = "verify " + kSetup + ": The file is damaged; download the installer again.";
   const FailureCase cases[] = {
+      // The embedded image is checked first: a damaged download makes nothing.
+      {"image: its last byte damaged", [] { fake::hashFlipsByte = kImage.size() - 1; }, damaged, false, "", ""},
+      {"image: its first byte damaged", [] { fake::hashFlipsByte = 0; }, damaged, false, "", ""},
+      {"image: the system cannot hash it", [] { fake::hashWorks = false; }, damaged, false, "", ""},
+      {"image: damaged, and the layout unavailable too", [] {
+         fake::hashFlipsByte = 3;
+         fake::env.erase("LOCALAPPDATA");
+       },
+       damaged, false, "", ""},
       {"layout: LOCALAPPDATA unset", [] { fake::env.erase("LOCALAPPDATA"); },
        "Windows app data folders are unavailable", false, "", ""},
       {"layout: APPDATA empty", [] { fake::env["APPDATA"] = ""; }, "Windows app data folders are unavailable",
@@ -542,6 +554,49 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
     EXPECT_TRUE(fake::started.empty()) << c.name;
     EXPECT_EQ(fake::callIndex("openSelf"), 0) << c.name;
     EXPECT_TRUE(fake::heldFiles.empty()) << c.name << ": the own file is closed";
+  }
+}
+
+// The comparison with the recorded hash, on the standard SHA-256 vectors:
+// every byte of the digest counts, and a hash that fails is no match.
+TEST(InstallerInstall, ImageCheckComparesTheWholeDigest) {
+  using Digest = unsigned char[32];
+  const Digest abc = {0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae, 0x22, 0x23,
+                      0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15, 0xad};
+  const Digest empty = {0xe3, 0xb0, 0xc4, 0x42, 0x98, 0xfc, 0x1c, 0x14, 0x9a, 0xfb, 0xf4, 0xc8, 0x99, 0x6f, 0xb9, 0x24,
+                        0x27, 0xae, 0x41, 0xe4, 0x64, 0x9b, 0x93, 0x4c, 0xa4, 0x95, 0x99, 0x1b, 0x78, 0x52, 0xb8, 0x55};
+  const Digest twoBlocks = {0x24, 0x8d, 0x6a, 0x61, 0xd2, 0x06, 0x38, 0xb8, 0xe5, 0xc0, 0x26,
+                            0x93, 0x0c, 0x3e, 0x60, 0x39, 0xa3, 0x3c, 0xe4, 0x59, 0x64, 0xff,
+                            0x21, 0x67, 0xf6, 0xec, 0xed, 0xd4, 0x19, 0xdb, 0x06, 0xc1};
+  const std::string twoBlocksText = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+  Digest abcLastByteOff = {};
+  std::copy(std::begin(abc), std::end(abc), abcLastByteOff);
+  abcLastByteOff[31] ^= 0x80;
+  const std::string damaged = "verify " + kSetup + ": The file is damaged; download the installer again.";
+  struct Row {
+    const char* name;
+    std::string image;
+    const Digest* expected;
+    bool hashWorks;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"\"abc\"", "abc", &abc, true, ""},
+      {"empty", "", &empty, true, ""},
+      {"448 bits, two blocks", twoBlocksText, &twoBlocks, true, ""},
+      {"one byte changed", "abd", &abc, true, damaged},
+      {"one byte more", "abcd", &abc, true, damaged},
+      {"the record's last byte differs", "abc", &abcLastByteOff, true, damaged},
+      {"another image's record", "abc", &empty, true, damaged},
+      {"the system's hash fails", "abc", &abc, false, damaged},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake::reset();
+    fake::hashWorks = row.hashWorks;
+    EXPECT_EQ(installer::checkImage(row.image, *row.expected, kSetup), row.error);
+    EXPECT_EQ(fake::calls, std::vector<std::string>{"BCryptHash " + std::to_string(row.image.size()) +
+                                                    " alg=0x41 out=32"});
   }
 }
 

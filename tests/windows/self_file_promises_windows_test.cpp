@@ -1,9 +1,9 @@
 // The promises of platform/platform.h for openSelf, readSelf and closeSelf,
 // held by the real self_file_windows.cpp with this test program as the
-// running program: the file held with read sharing only, its headers checked
-// against the image mapped at our base (a difference or a short file injected
-// through the read), what is read coming from the held handle and never from
-// the path, and the handle closed on every failure and by closeSelf.
+// running program: the file held with read sharing only, checked to be the
+// very file our image was mapped from (a byte-identical copy is not), what is
+// read coming from the held handle and never from the path, and the handle,
+// the mapping and the view closed on every failure and by closeSelf.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,24 +31,6 @@ std::string selfPath() {
 
 // The name as a session based in the file's folder shows it.
 std::string fileName(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
-
-// Where things lie in the headers of the image mapped at our base.
-struct Layout {
-  std::size_t peSignature = 0;  // e_lfanew
-  std::size_t imageBase = 0;    // the optional header's ImageBase field
-  std::size_t size = 0;         // SizeOfHeaders
-};
-
-Layout layout() {
-  const auto* base = reinterpret_cast<const char*>(GetModuleHandleW(nullptr));
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
-  Layout l;
-  l.peSignature = static_cast<std::size_t>(dos->e_lfanew);
-  l.imageBase = l.peSignature + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + offsetof(IMAGE_OPTIONAL_HEADER64, ImageBase);
-  l.size = nt->OptionalHeader.SizeOfHeaders;
-  return l;
-}
 
 // Where a read on this handle starts in the file.
 std::uint64_t readPosition(HANDLE file, LPOVERLAPPED at) {
@@ -127,18 +109,41 @@ TEST(OpenSelfPromise, HeldWithReadSharingOnlyUntilClosed) {
   }
 
   EXPECT_EQ(s.openHandles(), Calls{"file " + fileName(path)});
+  const Calls closedWhileOpening = s.calls({"CloseHandle"});  // the mapping of the identity check
   plat::closeSelf(self);
   EXPECT_EQ(self.handle, 0u);
-  EXPECT_EQ(s.calls({"CloseHandle"}), Calls{"CloseHandle " + fileName(path)});
+  Calls closed = closedWhileOpening;
+  closed.push_back("CloseHandle " + fileName(path));
+  EXPECT_EQ(s.calls({"CloseHandle"}), closed);
   EXPECT_EQ(s.openHandles(), Calls{});
   // Let go: a running program's file may be renamed again.
   EXPECT_TRUE(real::MoveFileExW(wide(path).c_str(), wide(moved).c_str(), 0));
   EXPECT_TRUE(real::MoveFileExW(wide(moved).c_str(), wide(path).c_str(), 0));
 }
 
+// A CreateFileW hook: the open of `path` opens `instead` (same access and
+// sharing), as when another file lies at the path by the time it is opened.
+auto opensInstead(const std::string& path, const std::string& instead) {
+  return [path, instead](LPCWSTR p, DWORD a, DWORD sh, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f, HANDLE t) {
+    const std::wstring target = scratch::narrow(p) == path ? wide(instead) : std::wstring(p);
+    return real::CreateFileW(target.c_str(), a, sh, sa, d, f, t);
+  };
+}
+
+// Only the very file the running image was mapped from is ours: a copy with
+// the same bytes is not, nor one whose headers are ours and one text is not.
 TEST(OpenSelfPromise, AFileThatIsNotTheRunningImageIsRefusedAndNothingStaysOpen) {
   const std::string path = selfPath();
-  const Layout l = layout();
+  const std::string image = scratch::contents(path);
+  const std::string folder = scratch::folder("self-copies");
+  const std::string same = paths::join({folder, "identical.exe"});
+  scratch::put(same, image);
+  std::string forgedBytes = image;
+  forgedBytes[forgedBytes.size() / 2] = static_cast<char>(forgedBytes[forgedBytes.size() / 2] ^ 0x20);
+  const std::string forged = paths::join({folder, "forged.exe"});
+  scratch::put(forged, forgedBytes);
+  const std::string empty = paths::join({folder, "empty.exe"});
+  scratch::put(empty, "");
   const std::string invalid = "open " + path + ": " + message(ERROR_FILE_INVALID);
   struct Row {
     const char* name;
@@ -147,13 +152,14 @@ TEST(OpenSelfPromise, AFileThatIsNotTheRunningImageIsRefusedAndNothingStaysOpen)
     std::string path;  // what self.path holds afterwards
   };
   const Row rows[] = {
-      {"the first byte differs", [] { hooks::ReadFile = flipByteAt(0); }, invalid, path},
-      {"the PE signature differs", [&] { hooks::ReadFile = flipByteAt(l.peSignature + 1); }, invalid, path},
-      {"the last header byte differs", [&] { hooks::ReadFile = flipByteAt(l.size - 1); }, invalid, path},
-      {"shorter than the headers", [&] { hooks::ReadFile = endsAt(l.size - 1); }, invalid, path},
-      {"empty", [] { hooks::ReadFile = endsAt(0); }, invalid, path},
-      {"the read fails", [] { hooks::ReadFile = wraps::fail(FALSE, ERROR_LOCK_VIOLATION); },
-       "read " + path + ": " + message(ERROR_LOCK_VIOLATION), path},
+      {"a byte-identical copy", [&] { hooks::CreateFileW = opensInstead(path, same); }, invalid, path},
+      {"the same headers, one byte after them changed", [&] { hooks::CreateFileW = opensInstead(path, forged); },
+       invalid, path},
+      {"an empty file (cannot be mapped)", [&] { hooks::CreateFileW = opensInstead(path, empty); }, invalid, path},
+      {"the mapping fails", [] { hooks::CreateFileMappingW = wraps::fail(HANDLE{nullptr}, ERROR_NOT_ENOUGH_MEMORY); },
+       "open " + path + ": " + message(ERROR_NOT_ENOUGH_MEMORY), path},
+      {"the view fails", [] { hooks::MapViewOfFile = wraps::fail(LPVOID{nullptr}, ERROR_NOT_ENOUGH_MEMORY); },
+       "open " + path + ": " + message(ERROR_NOT_ENOUGH_MEMORY), path},
       {"the open fails", [] { hooks::CreateFileW = wraps::fail(INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION); },
        "open " + path + ": " + message(ERROR_SHARING_VIOLATION), path},
       {"the file cannot be found", [] { hooks::GetModuleFileNameW = wraps::fail(DWORD{0}, ERROR_NOT_ENOUGH_MEMORY); },
@@ -172,18 +178,24 @@ TEST(OpenSelfPromise, AFileThatIsNotTheRunningImageIsRefusedAndNothingStaysOpen)
   }
 }
 
-// The loader writes the address it chose into the mapped ImageBase field; the
-// file keeps the preferred one. A file that differs there alone is ours.
-TEST(OpenSelfPromise, AnImageBaseMovedByTheLoaderIsStillTheRunningImage) {
-  wraps::Session s(paths::parent(selfPath()));
-  for (std::size_t byte = 0; byte < sizeof(ULONGLONG); ++byte) {
-    SCOPED_TRACE("ImageBase byte " + std::to_string(byte));
-    hooks::ReadFile = flipByteAt(layout().imageBase + byte);
-    plat::SelfFile self = plat::openSelf();
-    EXPECT_EQ(self.error, "");
-    EXPECT_NE(self.handle, 0u);
-    plat::closeSelf(self);
-  }
+// The check maps a view of the held file and asks the system whether it comes
+// from the file our image does; no byte of the file is read for it, and the
+// view and the mapping are let go before openSelf returns.
+TEST(OpenSelfPromise, TheIdentityIsAskedOfTheSystemThroughAViewOfTheHeldHandle) {
+  const std::string path = selfPath();
+  const std::string name = fileName(path);
+  wraps::Session s(paths::parent(path));
+  // Reads that would tell another file: none is made.
+  hooks::ReadFile = flipByteAt(0);
+  plat::SelfFile self = plat::openSelf();
+  EXPECT_EQ(self.error, "");
+  EXPECT_NE(self.handle, 0u);
+  EXPECT_EQ(s.calls({"CreateFileW", "ReadFile", "CreateFileMappingW", "MapViewOfFile", "UnmapViewOfFile",
+                     "CloseHandle"}),
+            (Calls{"CreateFileW " + name, "CreateFileMappingW " + name,
+                   "MapViewOfFile " + name, "UnmapViewOfFile " + name, "CloseHandle " + name}));
+  EXPECT_EQ(s.openHandles(), Calls{"file " + name});
+  plat::closeSelf(self);
   EXPECT_EQ(s.openHandles(), Calls{});
 }
 

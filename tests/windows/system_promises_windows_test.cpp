@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/unit/hex_dump.h"
+#include "platform/bound_procs.h"
 #include "tests/windows/probe_windows.h"
 #include "tests/windows/scratch_windows.h"
 
@@ -466,6 +467,38 @@ TEST(OemCodePagePromise, OnlyExactMappingsNeverBestFitLookAlikes) {
       EXPECT_FALSE(usedDefault);
       EXPECT_EQ(plain, row.lookAlike) << "best fit gives " << hex8(plain);
     }
+  }
+}
+
+// The system's SHA-256, asked for as the installer asks for it (BCryptHash,
+// bound by name, with the SHA-256 pseudo-handle and no key), on the standard
+// vectors: one block, none, two blocks, and a million bytes.
+TEST(SystemHash, Sha256OnTheStandardVectors) {
+  struct Row {
+    const char* name;
+    std::string input;
+    const char* digest;
+  };
+  const Row rows[] = {
+      {"abc", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"448 bits", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"a million a", std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::uint8_t out[32] = {};
+    EXPECT_EQ(win::api::BCryptHash(0x41, nullptr, 0, reinterpret_cast<const std::uint8_t*>(row.input.data()),
+                                   static_cast<std::uint32_t>(row.input.size()), out, sizeof out),
+              0);
+    std::string hex;
+    for (const std::uint8_t b : out) {
+      const char digits[] = "0123456789abcdef";
+      hex += digits[b >> 4];
+      hex += digits[b & 15];
+    }
+    EXPECT_EQ(hex, row.digest);
   }
 }
 

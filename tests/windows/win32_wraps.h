@@ -47,7 +47,10 @@
   X(SetCurrentDirectoryW, BOOL, (LPCWSTR path), (path)) \
   X(InitializeProcThreadAttributeList, BOOL, (LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags, PSIZE_T size), (list, count, flags, size)) \
   X(UpdateProcThreadAttribute, BOOL, (LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, DWORD_PTR attribute, PVOID value, SIZE_T size, PVOID previous, PSIZE_T returned), (list, flags, attribute, value, size, previous, returned)) \
-  X(DeleteProcThreadAttributeList, void, (LPPROC_THREAD_ATTRIBUTE_LIST list), (list))
+  X(DeleteProcThreadAttributeList, void, (LPPROC_THREAD_ATTRIBUTE_LIST list), (list)) \
+  X(CreateFileMappingW, HANDLE, (HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD sizeHigh, DWORD sizeLow, LPCWSTR name), (file, security, protect, sizeHigh, sizeLow, name)) \
+  X(MapViewOfFile, LPVOID, (HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T size), (mapping, access, offsetHigh, offsetLow, size)) \
+  X(UnmapViewOfFile, BOOL, (LPCVOID view), (view))
 // clang-format on
 
 namespace wraps {
@@ -85,7 +88,8 @@ class Session {
   int count(const char* proc) const;
   // Handles opened by recorded calls (files, processes, threads) that no
   // CloseHandle has been given, and attribute lists initialised and not
-  // deleted: "file state.json.tmp", "process ...", "attribute list".
+  // deleted, and mappings and views of a file not closed or unmapped:
+  // "file state.json.tmp", "process ...", "attribute list", "mapping x.exe", "view x.exe".
   std::vector<std::string> openHandles() const;
 };
 

@@ -47,6 +47,7 @@ void describe(std::string& out, HANDLE handle) {
   if (it != open.end()) out += " " + it->second.substr(it->second.find(' ') + 1);
 }
 void describe(std::string& out, LPPROC_THREAD_ATTRIBUTE_LIST list) { describe(out, static_cast<HANDLE>(list)); }
+void describe(std::string& out, LPCVOID view) { describe(out, const_cast<HANDLE>(view)); }
 template <typename T>
 void describe(std::string&, T) {}
 
@@ -78,6 +79,15 @@ void track(R result, A... a) {
     if (result && std::get<0>(args) != nullptr) open[static_cast<HANDLE>(std::get<0>(args))] = "attribute list";
   } else if constexpr (P == Proc::DeleteProcThreadAttributeList) {
     open.erase(static_cast<HANDLE>(std::get<0>(args)));
+  } else if constexpr (P == Proc::CreateFileMappingW) {
+    // Named by the file it maps: "mapping x.exe".
+    const auto it = open.find(std::get<0>(args));
+    if (result != nullptr) open[result] = "mapping " + (it == open.end() ? std::string("?") : it->second.substr(5));
+  } else if constexpr (P == Proc::MapViewOfFile) {
+    const auto it = open.find(std::get<0>(args));
+    if (result != nullptr) open[static_cast<HANDLE>(result)] = "view " + (it == open.end() ? std::string("?") : it->second.substr(8));
+  } else if constexpr (P == Proc::UnmapViewOfFile) {
+    open.erase(const_cast<HANDLE>(std::get<0>(args)));
   }
 }
 
