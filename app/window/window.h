@@ -109,7 +109,7 @@ std::intptr_t wndProc(win::Handle window, std::uint32_t message, std::uintptr_t 
 // The whole simulator run: state path and state, window class, main window,
 // message loop until the quit message or an error. The loop hands each message
 // to the dialog manager first (IsDialogMessageW), so Tab, Shift+Tab, Enter and
-// Space work as in any dialog; only what it leaves is translated and dispatched. Returns the exit code,
-// always 0, also when the class or the window cannot be made (then quietly,
-// with nothing saved).
+// Space work as in any dialog; only what it leaves is translated and
+// dispatched. Returns the exit code, always 0, also when the class or the
+// window cannot be made (then quietly, with nothing saved).
 int runSimulator();
