@@ -109,8 +109,8 @@ extern const char damagedInstallerMessage[];  // "The file is damaged; download 
 // created; the error names self's path), layout, install folder, application
 // file, uninstaller file (copied from self), launcher (failure ignored),
 // uninstall entry (reports nothing), success box, start of the simulator in
-// the install folder. Returns the first error of a step that ends the install, or the error of the start,
-// which comes after the success box.
+// the install folder. Returns the first error of a step that ends the
+// install, or the error of the start, which comes after the success box.
 [[nodiscard]] plat::Error install(const plat::SelfFile& self);
 
 // Copies the running executable's file, through the handle held in self, to
