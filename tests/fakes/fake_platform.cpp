@@ -159,6 +159,21 @@ struct Init {
 
 }  // namespace
 
+// What both renames refuse before looking at the target: an injected failure
+// of op, a missing or held source, a missing target folder, another volume.
+// 0 when none of these applies.
+std::uint32_t renameRefusal(const char* op, const std::string& from, const std::string& to) {
+  Failure f;
+  if (takeFailure(op, from, f)) return f.code;
+  auto it = files.find(from);
+  if (it == files.end()) return missingCode(from);
+  if (it->second.inUse || held(from)) return win::ERROR_SHARING_VIOLATION;
+  const auto parent = parentOf(to);
+  if (!parent.empty() && !isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
+  if (volumeOf(from) != volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
+  return 0;
+}
+
 void fail(const std::string& op, const std::string& path, std::uint32_t code, std::size_t keepBytes) {
   failures.push_back({op, path, code, keepBytes});
 }
@@ -352,14 +367,8 @@ std::uint32_t deleteFile(const std::string& path) {
 
 std::uint32_t movePath(const std::string& from, const std::string& to) {
   calls.push_back("movePath " + from + " -> " + to);
-  fake::Failure f;
-  if (fake::takeFailure("move", from, f)) return f.code;
+  if (const std::uint32_t refused = fake::renameRefusal("move", from, to)) return refused;
   auto it = fake::files.find(from);
-  if (it == fake::files.end()) return fake::missingCode(from);
-  if (it->second.inUse || fake::held(from)) return win::ERROR_SHARING_VIOLATION;
-  const auto parent = fake::parentOf(to);
-  if (!parent.empty() && !fake::isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
-  if (fake::volumeOf(from) != fake::volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
   if (fake::files.count(to) != 0) return win::ERROR_ALREADY_EXISTS;
   // A folder moves with its content, unless something in it is open or running.
   std::vector<std::string> below;
@@ -381,14 +390,8 @@ std::uint32_t movePath(const std::string& from, const std::string& to) {
 
 std::uint32_t movePathOver(const std::string& from, const std::string& to) {
   calls.push_back("movePathOver " + from + " -> " + to);
-  fake::Failure f;
-  if (fake::takeFailure("move-over", from, f)) return f.code;
+  if (const std::uint32_t refused = fake::renameRefusal("move-over", from, to)) return refused;
   auto it = fake::files.find(from);
-  if (it == fake::files.end()) return fake::missingCode(from);
-  if (it->second.inUse || fake::held(from)) return win::ERROR_SHARING_VIOLATION;
-  const auto parent = fake::parentOf(to);
-  if (!parent.empty() && !fake::isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
-  if (fake::volumeOf(from) != fake::volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
   auto target = fake::files.find(to);
   if (target != fake::files.end()) {
     const fake::Node& t = target->second;
