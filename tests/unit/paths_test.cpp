@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/kept_files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -53,6 +54,28 @@ TEST(Paths, CleanAndParent) {
       {"\\\\srv\\sh\\f", "\\\\srv\\sh\\"},
   };
   for (const auto& c : parent) EXPECT_EQ(paths::parent(c.base), c.expected) << c.base;
+}
+
+TEST(KeptStateNames, TheSimulatorsNamesAndNoOthers) {
+  EXPECT_EQ(kept::keptStateName(1), "state.json.bad");
+  EXPECT_EQ(kept::keptStateName(2), "state.json.bad.2");
+  EXPECT_EQ(kept::keptStateName(kept::keptStateLimit), "state.json.bad.1000");
+  for (unsigned n = 1; n <= kept::keptStateLimit; ++n)
+    ASSERT_TRUE(kept::isKeptStateName(kept::keptStateName(n))) << n;
+
+  struct Case {
+    const char* name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"STATE.JSON.BAD", true},    {"State.Json.Bad.7", true},  // Windows ignores letter case
+      {"state.json", false},       {"state.json.tmp", false},   {"state.json.bad.1", false},
+      {"state.json.bad.02", false}, {"state.json.bad.1001", false}, {"state.json.bad.", false},
+      {"state.json.bad.2x", false}, {"state.json.bad2", false},   {"state.json.bad.-2", false},
+      {"state.json.badx", false},  {"xstate.json.bad", false},   {"state.json.bad.99999", false},
+      {"state.json.bad.2 ", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kept::isKeptStateName(c.name), c.kept) << c.name;
 }
 
 }  // namespace
