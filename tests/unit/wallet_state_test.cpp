@@ -461,6 +461,18 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
        },
        nullptr, false, 1, {"", false, {{"state.json", kFolderEntry}}}, nullptr,
        SaveOutcome{"", false, {{"state.json", kFolderEntry}}}},
+      {"a folder at state.json, then a file in its place", [] { fake::putDir(kPath); }, nullptr, false, 1,
+       {"", false, {{"state.json", kFolderEntry}}}, file("put back"),
+       SaveOutcome{"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", "put back"}}}},
+      // The link is replaced by the save's file; what it points to stays where it is.
+      {"a link to an unusable file at state.json",
+       [&] {
+         fake::putFile("C:\\elsewhere\\state.json", unusable);
+         fake::putFile(kPath, unusable);
+         fake::files[kPath].link = true;
+         fake::files[kPath].target = "C:\\elsewhere\\state.json";
+       },
+       nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,8 +517,10 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
 // to keep, whichever "not found" the move answers: the save writes, and later
 // saves do not try again.
 TEST_F(WalletStateTest, AFileGoneBeforeTheMoveIsNotWaitedFor) {
-  for (const std::uint32_t gone : {win::ERROR_FILE_NOT_FOUND, win::ERROR_PATH_NOT_FOUND}) {
-    SCOPED_TRACE(gone);
+  const std::pair<const char*, std::uint32_t> answers[] = {{"file not found", win::ERROR_FILE_NOT_FOUND},
+                                                           {"path not found", win::ERROR_PATH_NOT_FOUND}};
+  for (const auto& [name, gone] : answers) {
+    SCOPED_TRACE(name);
     fake::reset();
     statePath = kPath;
     fake::putFile(kPath, "not json");
