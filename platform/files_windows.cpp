@@ -73,17 +73,21 @@ std::string makeDirs(const std::string& path, unsigned /*mode: every mode we pas
   return "";
 }
 
-std::string readFile(const std::string& path, std::string& bytes) {
+std::string readFile(const std::string& path, std::string& bytes, std::uint32_t& code) {
   bytes.clear();
+  code = 0;
   HANDLE file = CreateFileW(Wide(path).get(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lastError("open", path);
-  std::string err;
+  if (file == INVALID_HANDLE_VALUE) {
+    code = GetLastError();
+    return osError("open", path, code);
+  }
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x7FFFFFFF) {
-    err = size.QuadPart > 0x7FFFFFFF ? osError("read", path, ERROR_NOT_ENOUGH_MEMORY)
-                                     : lastError("read", path);
+  if (!GetFileSizeEx(file, &size)) {
+    code = GetLastError();
+  } else if (size.QuadPart > 0x7FFFFFFF) {
+    code = ERROR_NOT_ENOUGH_MEMORY;
   } else {
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
@@ -91,7 +95,7 @@ std::string readFile(const std::string& path, std::string& bytes) {
       DWORD got = 0;
       const DWORD want = static_cast<DWORD>(bytes.size() - done);
       if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
-        err = lastError("read", path);
+        code = GetLastError();
         break;
       }
       if (got == 0) break;  // the file shrank while we read it
@@ -100,8 +104,9 @@ std::string readFile(const std::string& path, std::string& bytes) {
     bytes.resize(done);
   }
   CloseHandle(file);
-  if (!err.empty()) bytes.clear();
-  return err;
+  if (code == 0) return "";
+  bytes.clear();
+  return osError("read", path, code);
 }
 
 std::string writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {

@@ -35,8 +35,17 @@ bool getEnv(const char* name, std::string& value);
 [[nodiscard]] Error makeDirs(const std::string& path, unsigned mode);
 
 // Reads the whole file into bytes. Errors: "open <path>: ..." or "read <path>: ...".
-// On failure bytes is left empty.
-[[nodiscard]] Error readFile(const std::string& path, std::string& bytes);
+// On failure bytes is left empty. code receives the system error code behind
+// the text (0 on success), so a caller can tell a file that is not there
+// (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND) from one it could not read: held
+// open by another program with no sharing (ERROR_SHARING_VIOLATION), refused
+// (ERROR_ACCESS_DENIED, also for a folder), a failing disk, or too large to
+// hold in memory (ERROR_NOT_ENOUGH_MEMORY).
+[[nodiscard]] Error readFile(const std::string& path, std::string& bytes, ErrorCode& code);
+[[nodiscard]] inline Error readFile(const std::string& path, std::string& bytes) {
+  ErrorCode ignored = 0;
+  return readFile(path, bytes, ignored);
+}
 
 // Creates or truncates the file, writes every byte and closes it.
 // Errors: "open", "write" or "close" with the path. What was written before a
@@ -146,6 +155,9 @@ struct Now {
   CivilTime local;
 };
 Now now();
+
+// Suspends the calling thread for at least ms milliseconds.
+void sleepMs(unsigned ms);
 
 // The text in the system's OEM code page (the one cmd reads a script in) when
 // every character of it has an exact mapping there (no best-fit

@@ -198,4 +198,6 @@ Now now() {
   return result;
 }
 
+void sleepMs(unsigned ms) { Sleep(ms); }
+
 }  // namespace plat

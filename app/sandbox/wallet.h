@@ -30,9 +30,10 @@ extern const testAsset assets[assetCount];
 extern WalletState state;
 extern std::string statePath;
 extern std::intptr_t selectedAsset;
-// Set by loadState when it read a file at statePath but could not use it; the
-// next save moves that file aside to statePath + ".bad" before it writes, and
-// clears this once the file is out of the way.
+// Set by loadState when a file at statePath was there but not loaded (it
+// could not be read, or could not be used); the next save moves whatever is at
+// statePath to the first free kept name (platform/kept_files.h) before it
+// writes, and clears this once that is done or nothing is there.
 extern bool setAsideStateFile;
 
 // Sets statePath from LOCALAPPDATA, else AppData; empty when neither is set.
@@ -40,12 +41,14 @@ void initStatePath();
 // A fresh sandbox: new identity, default balances, the two default log lines.
 WalletState defaultState();
 // Sets state from the file at statePath, or to defaultState() when the file is
-// missing or not a valid state. Never writes.
+// missing, cannot be read (a read refused as a sharing violation is tried
+// again for a moment first) or is not a valid state. Never writes.
 void loadState();
 // Stamps UpdatedAt and replaces the file at statePath with the encoded state.
-// A file loadState could not use is first renamed to statePath + ".bad"; while
-// that rename fails nothing is written. Silent on failure; does nothing when
-// statePath is empty.
+// After a load that did not take an existing file, what is at statePath is
+// first moved to the first free kept name; while that move fails (or no name
+// is free) nothing is written. Silent on failure; does nothing when statePath
+// is empty.
 void saveState();
 
 // The state file's exact bytes. False when a balance is not finite.

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/sandbox/wallet.h"
+#include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/win_types.h"
@@ -56,17 +57,38 @@ WalletState defaultState() {
   return fresh;
 }
 
+namespace {
+
+// A scanner or a backup tool holds a file for a moment: a read refused as a
+// sharing violation is tried again, readTries times in all, readPauseMs apart
+// (under 300 ms in all before the window opens).
+constexpr int readTries = 10;
+constexpr unsigned readPauseMs = 30;
+
+bool notFound(plat::ErrorCode code) {
+  return code == win::ERROR_FILE_NOT_FOUND || code == win::ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
 void loadState() {
   state = defaultState();
   setAsideStateFile = false;
   if (statePath.empty()) return;
   std::string bytes;
-  // A file that cannot be read is not known to be ours to move: it is left as it is.
-  if (!plat::readFile(statePath, bytes).empty()) return;
+  plat::ErrorCode code = 0;
+  for (int attempt = 1;; ++attempt) {
+    if (plat::readFile(statePath, bytes, code).empty()) break;
+    if (code != win::ERROR_SHARING_VIOLATION || attempt == readTries) break;
+    plat::sleepMs(readPauseMs);
+  }
+  // Nothing there: a fresh sandbox, and nothing to keep.
+  if (notFound(code)) return;
   WalletState decoded;
-  if (!decodeState(bytes, decoded) || !decoded.Balances || decoded.Identity.empty()) {
-    // Someone's file all the same (one saved with a byte-order mark, say):
-    // the first save keeps it as state.json.bad rather than overwrite it.
+  if (code != 0 || !decodeState(bytes, decoded) || !decoded.Balances || decoded.Identity.empty()) {
+    // Someone's file all the same, whether it could not be read (held, refused,
+    // a failing disk) or not used (saved with a byte-order mark, say): the
+    // first save keeps it under a name of its own rather than write over it.
     setAsideStateFile = true;
     return;
   }
@@ -75,16 +97,27 @@ void loadState() {
 
 namespace {
 
-// Moves the file loadState rejected out of the way, replacing an older
-// state.json.bad. False while it is still at statePath: the save must not
-// write over it then, and tries again next time.
-bool setAsideRejectedFile() {
+// Before the first save after a file was not loaded: moves whatever is at
+// statePath now (the file rejected, or one put there since) to the first free
+// kept name, never replacing one. True when the save may go on: the file is
+// kept, nothing is there to keep, or what is there is not a file (a folder or
+// a link is not the user's state file: it stays, and the write fails on it).
+// False while the file is still there: the save must not write over it, and
+// tries again next time.
+bool keepWhatIsAtStatePath() {
   if (!setAsideStateFile) return true;
-  const plat::ErrorCode code = plat::movePathOver(statePath, statePath + ".bad");
-  // Gone already (deleted by hand meanwhile): nothing left to keep.
-  if (code != 0 && code != win::ERROR_FILE_NOT_FOUND && code != win::ERROR_PATH_NOT_FOUND) return false;
-  setAsideStateFile = false;
-  return true;
+  const plat::PathKind kind = plat::pathKind(statePath);
+  if (kind == plat::PathKind::folder || kind == plat::PathKind::link) return true;
+  const std::string folder = paths::parent(statePath);
+  for (unsigned n = 1; n <= kept::keptStateLimit; ++n) {
+    const plat::ErrorCode code = plat::movePath(statePath, paths::join({folder, kept::keptStateName(n)}));
+    if (code == win::ERROR_ALREADY_EXISTS || code == win::ERROR_FILE_EXISTS) continue;  // taken: the next name
+    if (code != 0 && !notFound(code)) return false;
+    // Kept, or gone already (deleted by hand meanwhile): nothing left to keep.
+    setAsideStateFile = false;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -96,10 +129,11 @@ void saveState() {
   (void)plat::makeDirs(paths::parent(statePath), 0755);
   std::string bytes;
   if (!encodeState(state, bytes)) return;
-  if (!setAsideRejectedFile()) return;
+  if (!keepWhatIsAtStatePath()) return;
   // Written beside and renamed over, so a crash or a full disk mid-write
   // leaves the previous file whole. Failures are silent; the next save retries.
-  (void)plat::replaceFile(statePath, bytes, 0600);
+  // Once written, what is at statePath is this program's own file.
+  if (plat::replaceFile(statePath, bytes, 0600).empty()) setAsideStateFile = false;
 }
 
 double balanceOf(const std::string& name) {

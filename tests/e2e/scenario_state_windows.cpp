@@ -1,6 +1,7 @@
 // The simulator's state file: the exact layout it writes, local and UTC
-// times, and how it treats files it did not write itself (one it cannot use
-// is kept, byte for byte, as state.json.bad).
+// times, and how it treats files it did not write itself (one it could not
+// read or use is kept, byte for byte, under the first free name of
+// state.json.bad, state.json.bad.2, ..., never written over).
 #include "tests/e2e/scenarios_windows.h"
 #include "tests/e2e/simulator_windows.h"
 
@@ -207,18 +208,21 @@ std::vector<LoadCase> loadCases() {
 }
 
 // Each row: what the window shows, and the file written at close. A file the
-// simulator cannot use is not written over: the first save renames it to
-// state.json.bad (over an older one) before it writes the fresh record.
+// simulator cannot use is not written over: the first save moves it to the
+// first free kept name (state.json.bad is taken here by an older one, which
+// stays as it is) before it writes the fresh record.
 void loadingRules() {
   Profile p = makeProfile(L"state-load", L"AppData", false);
   std::wstring file = p.local + L"\\Tindlewick\\state.json";
   std::wstring bad = file + L".bad";
+  std::wstring bad2 = file + L".bad.2";
   const std::string older = "an older state.json.bad";
   makeDirs(parentOf(file));
   for (const auto& c : loadCases()) {
     std::string what = std::string("load ") + c.name;
     writeBytes(file, c.file);
     writeBytes(bad, older);
+    DeleteFileW(bad2.c_str());
     Proc sim;
     HWND w = nullptr;
     if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) continue;
@@ -251,50 +255,94 @@ void loadingRules() {
     check(isUtcStamp(want.updatedAt), what + ": updated_at stamped at close", want.updatedAt);
     checkEq(onDisk, stateJson(want), what + ": the file written at close");
     keptBad.clear();
-    const bool badThere = readBytes(bad, keptBad);
+    readBytes(bad, keptBad);
+    checkEq(keptBad, older, what + ": the older state.json.bad left as it was");
+    std::string kept2;
+    const bool kept2There = readBytes(bad2, kept2);
     if (c.accepted) {
-      checkEq(keptBad, older, what + ": an accepted file is replaced, state.json.bad left alone");
+      check(!kept2There, what + ": an accepted file is replaced, nothing more kept");
     } else {
-      check(badThere && keptBad == c.file, what + ": the rejected file is kept as state.json.bad, byte for byte",
-            std::to_string(keptBad.size()) + " bytes: \"" + visible(keptBad.substr(0, 80)) + "\"");
+      check(kept2There && kept2 == c.file, what + ": the rejected file is kept as state.json.bad.2, byte for byte",
+            std::to_string(kept2.size()) + " bytes: \"" + visible(kept2.substr(0, 80)) + "\"");
     }
   }
 }
 
-// While the rejected file cannot be moved aside (a folder named
-// state.json.bad stands in the way), no save writes over it; once the way is
-// clear, the next run's first save keeps it and writes the fresh record.
-void rejectedFileThatCannotMove() {
-  Profile p = makeProfile(L"state-stuck", L"AppData", false);
-  std::wstring file = p.local + L"\\Tindlewick\\state.json";
-  std::wstring bad = file + L".bad";
-  makeDirs(bad);
-  const std::string users = "\xEF\xBB\xBF" + validFile();
+// A valid file held open with no sharing (as a backup tool or a scanner
+// holds one) while the simulator starts, for longer than it waits for it:
+// the window opens on a fresh sandbox, and no save writes over the file while
+// it is held. Once it is let go, the next save keeps it as state.json.bad,
+// byte for byte, and writes the record shown.
+void heldAtStartUp() {
+  const std::string what = "held at start-up";
+  Profile p = makeProfile(L"state-held", L"AppData", false);
+  const std::wstring file = p.local + L"\\Tindlewick\\state.json";
+  const std::wstring bad = file + L".bad";
+  makeDirs(parentOf(file));
+  const std::string users = validFile();
   writeBytes(file, users);
+  HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (!check(holder != INVALID_HANDLE_VALUE, what + ": the driver holds state.json with no sharing")) return;
+  Proc sim;
+  HWND w = nullptr;
+  if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) {
+    CloseHandle(holder);
+    return;
+  }
+  auto kids = children(w);
+  const std::wstring id = kids.size() == kControlCount ? kids[kIdentity].text : L"";
+  check(isIdentity(id) && id != wide(kKeptIdentity), what + ": a fresh sandbox while the file cannot be read",
+        utf8(id));
+  press(w, kFaucet);
+  CloseHandle(holder);
+  std::string onDisk;
+  readBytes(file, onDisk);
+  check(onDisk == users && !fileExists(bad), what + ": a press while it is held writes nothing",
+        std::to_string(onDisk.size()) + " bytes: \"" + visible(onDisk.substr(0, 80)) + "\"");
+
+  press(w, kFaucet);
+  DWORD code = 0;
+  if (!check(closeSim(w, sim, code) && code == 0, what + ": closing ends the process with 0")) return;
+  std::string kept;
+  check(readBytes(bad, kept) && kept == users, what + ": once let go, the file is kept as state.json.bad, byte for byte",
+        visible(kept.substr(0, 80)));
+  readBytes(file, onDisk);
+  WalletState rec;
+  check(decodeState(onDisk, rec) && wide(rec.Identity) == id && rec.Activity && rec.Activity->size() == 4,
+        what + ": state.json holds the record shown, both presses in its log", visible(onDisk.substr(0, 80)));
+}
+
+// Two unusable files, one after the other, each met by a run that saves:
+// the second is kept beside the first, which it never replaces; and a folder
+// at a kept name is passed over.
+void twoUnusableFiles() {
+  Profile p = makeProfile(L"state-two", L"AppData", false);
+  const std::wstring file = p.local + L"\\Tindlewick\\state.json";
+  makeDirs(parentOf(file));
+  makeDirs(file + L".bad.2");
+  const std::string first = "\xEF\xBB\xBF" + validFile();
+  const std::string second = validFile() + "\nx";
+  const std::wstring keptAs[] = {file + L".bad", file + L".bad.3"};
+  const std::string bytes[] = {first, second};
   for (int run = 0; run < 2; ++run) {
-    const std::string what = run == 0 ? "state.json.bad a folder" : "the folder gone";
-    if (run == 1) RemoveDirectoryW(bad.c_str());
+    const std::string what = run == 0 ? "first unusable file" : "second unusable file";
+    writeBytes(file, bytes[run]);
     Proc sim;
     HWND w = nullptr;
     if (!check(startSim(ctx.appExe, p.env, sim, w), what + ": the window opens")) return;
-    auto kids = children(w);
-    const std::wstring id = kids.size() == kControlCount ? kids[kIdentity].text : L"";
     press(w, kFaucet);
     DWORD code = 0;
     if (!check(closeSim(w, sim, code) && code == 0, what + ": closing ends the process with 0")) return;
-    std::string onDisk, kept;
-    readBytes(file, onDisk);
-    if (run == 0) {
-      check(onDisk == users && dirExists(bad), what + ": neither the press nor the close writes over the file",
-            std::to_string(onDisk.size()) + " bytes: \"" + visible(onDisk.substr(0, 80)) + "\"");
-    } else {
-      const bool keptThere = readBytes(bad, kept);
-      check(keptThere && kept == users, what + ": the file is kept as state.json.bad, byte for byte");
-      WalletState rec;
-      check(decodeState(onDisk, rec) && wide(rec.Identity) == id && id != wide(kKeptIdentity),
-            what + ": state.json holds the fresh record shown", visible(onDisk.substr(0, 80)));
-    }
   }
+  for (int k = 0; k < 2; ++k) {
+    std::string kept;
+    const std::string name = utf8(keptAs[k].substr(parentOf(keptAs[k]).size() + 1));
+    check(readBytes(keptAs[k], kept) && kept == bytes[k],
+          std::string(k == 0 ? "first" : "second") + " unusable file: kept as " + name + ", byte for byte",
+          std::to_string(kept.size()) + " bytes: \"" + visible(kept.substr(0, 80)) + "\"");
+  }
+  check(dirExists(file + L".bad.2") && listTree(file + L".bad.2").empty(),
+        "second unusable file: the folder at state.json.bad.2 passed over, left as it was");
 }
 
 void longLog() {
@@ -336,7 +384,8 @@ void longLog() {
 void scenarioStateFile() {
   workedExample();
   loadingRules();
-  rejectedFileThatCannotMove();
+  heldAtStartUp();
+  twoUnusableFiles();
   longLog();
 }
 

@@ -81,6 +81,13 @@ struct Node {
   unsigned mode = 0;
   bool readOnly = false;
   bool inUse = false;   // open in another process: cannot be written, replaced, renamed or deleted
+  // Held open by another program with no sharing at all, as a backup tool or
+  // a virus scanner holds a file for a moment: as inUse, and not even
+  // readable (ERROR_SHARING_VIOLATION). The holder lets go after this many
+  // sleeps of ours (plat::sleepMs, call-log line "sleepMs <ms>"); 0: not held;
+  // lockedForGood: never.
+  unsigned lockedSleeps = 0;
+  static constexpr unsigned lockedForGood = ~0u;
   // A running program's image (as is the file fake::exe names): cannot be
   // written (ERROR_SHARING_VIOLATION) or deleted (ERROR_ACCESS_DENIED), but can
   // be renamed within its volume, and stays running under its new name.

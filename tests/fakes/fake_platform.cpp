@@ -4,12 +4,12 @@
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
 //   "movePath <from> -> <to>"   "movePathOver <from> -> <to>"   "removeDir <path>"   "pathExists <path>"
 //   "tempDir"   "pathKind <path>"   "tryOpenForWriting <path>"   "fullPath <path>"   "systemDir"
-//   "setCurrentDir <path>"
+//   "setCurrentDir <path>"   "sleepMs <ms>"
 //   "startProcess <path> in=<folder>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 //
 // The file system keeps Windows' rules where the product depends on them: a
 // running program's file (see Node::running), a file open elsewhere
-// (Node::inUse), the installer's own file while it holds it (share read only),
+// (Node::inUse, Node::lockedSleeps), the installer's own file while it holds it (share read only),
 // a rename that stays on its volume, a folder removed only when empty and
 // never while it is the current directory, a link to a folder elsewhere (see
 // Node::link).
@@ -60,6 +60,9 @@ bool held(const std::string& path) {
     if (file.path == path) return true;
   return false;
 }
+
+// Open in another program (Node::inUse, Node::lockedSleeps).
+bool busy(const Node& node) { return node.inUse || node.lockedSleeps != 0; }
 
 bool isDir(const std::string& path) {
   auto it = files.find(path);
@@ -167,7 +170,7 @@ std::uint32_t renameRefusal(const char* op, const std::string& from, const std::
   if (takeFailure(op, from, f)) return f.code;
   auto it = files.find(from);
   if (it == files.end()) return missingCode(from);
-  if (it->second.inUse || held(from)) return win::ERROR_SHARING_VIOLATION;
+  if (busy(it->second) || held(from)) return win::ERROR_SHARING_VIOLATION;
   const auto parent = parentOf(to);
   if (!parent.empty() && !isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
   if (volumeOf(from) != volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
@@ -267,19 +270,21 @@ std::string makeDirs(const std::string& path, unsigned mode) {
   return "";
 }
 
-std::string readFile(const std::string& path, std::string& bytes) {
+std::string readFile(const std::string& path, std::string& bytes, ErrorCode& code) {
   calls.push_back("readFile " + path);
   bytes.clear();
+  code = 0;
   fake::Failure f;
-  if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
   auto it = fake::files.find(path);
-  if (it == fake::files.end()) {
-    const auto parent = fake::parentOf(path);
-    const bool parentOk = parent.empty() || fake::isDir(parent);
-    return osError("open", path, parentOk ? win::ERROR_FILE_NOT_FOUND : win::ERROR_PATH_NOT_FOUND);
+  if (fake::takeFailure("open", path, f)) code = f.code;
+  else if (it == fake::files.end()) code = fake::missingCode(path);
+  else if (it->second.dir) code = win::ERROR_ACCESS_DENIED;
+  else if (it->second.lockedSleeps != 0) code = win::ERROR_SHARING_VIOLATION;
+  if (code != 0) return osError("open", path, code);
+  if (fake::takeFailure("read", path, f)) {
+    code = f.code;
+    return osError("read", path, code);
   }
-  if (it->second.dir) return osError("open", path, win::ERROR_ACCESS_DENIED);
-  if (fake::takeFailure("read", path, f)) return osError("read", path, f.code);
   bytes = it->second.bytes;
   return "";
 }
@@ -294,7 +299,7 @@ std::string writeWhole(const std::string& path, std::string_view bytes, unsigned
   auto it = fake::files.find(path);
   if (it != fake::files.end()) {
     if (it->second.dir || it->second.readOnly) return osError("open", path, win::ERROR_ACCESS_DENIED);
-    if (it->second.inUse || fake::isRunning(path, it->second) || fake::held(path))
+    if (fake::busy(it->second) || fake::isRunning(path, it->second) || fake::held(path))
       return osError("open", path, win::ERROR_SHARING_VIOLATION);
   }
   fake::Node& n = fake::files[path];
@@ -323,7 +328,7 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   const std::string tmp = path + ".tmp";
   auto dropTmp = [&] {
     auto it = fake::files.find(tmp);
-    if (it != fake::files.end() && !it->second.dir && !it->second.inUse) fake::files.erase(it);
+    if (it != fake::files.end() && !it->second.dir && !fake::busy(it->second)) fake::files.erase(it);
   };
   std::string err = writeWhole(tmp, bytes, mode);
   if (!err.empty()) {
@@ -340,7 +345,7 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   if (fake::takeFailure("rename", path, f)) code = f.code;
   else if (target != fake::files.end() && target->second.dir) code = win::ERROR_ACCESS_DENIED;
   else if (target != fake::files.end() &&
-           (target->second.inUse || target->second.readOnly || fake::isRunning(path, target->second)))
+           (fake::busy(target->second) || target->second.readOnly || fake::isRunning(path, target->second)))
     code = win::ERROR_ACCESS_DENIED;
   else if (fake::held(path)) code = win::ERROR_SHARING_VIOLATION;
   if (code != 0) {
@@ -360,7 +365,7 @@ std::uint32_t deleteFile(const std::string& path) {
   auto it = fake::files.find(path);
   if (it == fake::files.end()) return fake::missingCode(path);
   if (it->second.dir || fake::isRunning(path, it->second)) return win::ERROR_ACCESS_DENIED;
-  if (it->second.inUse || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
+  if (fake::busy(it->second) || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
   fake::files.erase(it);
   return 0;
 }
@@ -374,7 +379,7 @@ std::uint32_t movePath(const std::string& from, const std::string& to) {
   std::vector<std::string> below;
   for (const auto& [path, node] : fake::files) {
     if (!fake::isBelow(path, from)) continue;
-    if (node.inUse || fake::isRunning(path, node)) return win::ERROR_ACCESS_DENIED;
+    if (fake::busy(node) || fake::isRunning(path, node)) return win::ERROR_ACCESS_DENIED;
     below.push_back(path);
   }
   fake::Node moved = it->second;
@@ -396,7 +401,7 @@ std::uint32_t movePathOver(const std::string& from, const std::string& to) {
   if (target != fake::files.end()) {
     const fake::Node& t = target->second;
     // Only a plain file that nobody holds is replaced.
-    if (it->second.dir || t.dir || t.readOnly || t.inUse || fake::isRunning(to, t) || fake::held(to))
+    if (it->second.dir || t.dir || t.readOnly || fake::busy(t) || fake::isRunning(to, t) || fake::held(to))
       return win::ERROR_ACCESS_DENIED;
   }
   fake::Node moved = it->second;
@@ -444,7 +449,7 @@ std::uint32_t tryOpenForWriting(const std::string& path) {
   auto it = fake::files.find(path);
   if (it == fake::files.end()) return fake::missingCode(path);
   if (it->second.dir || it->second.readOnly) return win::ERROR_ACCESS_DENIED;
-  if (it->second.inUse || fake::isRunning(path, it->second) || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
+  if (fake::busy(it->second) || fake::isRunning(path, it->second) || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
   return 0;
 }
 
@@ -545,6 +550,14 @@ void closeSelf(SelfFile& self) {
 }
 
 Now now() { return fake::clock; }
+
+// Time passes for the other programs too: each lock held for a number of
+// sleeps comes one sleep nearer its end.
+void sleepMs(unsigned ms) {
+  calls.push_back("sleepMs " + std::to_string(ms));
+  for (auto& [path, node] : fake::files)
+    if (node.lockedSleeps != 0 && node.lockedSleeps != fake::Node::lockedForGood) --node.lockedSleeps;
+}
 
 bool toOemCodePage(std::string_view utf8, std::string& out) {
   // A few letters of code page 437 (the OEM page of a US-English system)

@@ -23,6 +23,14 @@ struct RuleCase {
   std::function<bool()> after;   // what must hold afterwards
 };
 
+// The code readFile gives for path (kFile when not given).
+std::uint32_t readCode(const std::string& path = kFile) {
+  std::string bytes;
+  plat::ErrorCode code = 0;
+  (void)plat::readFile(path, bytes, code);
+  return code;
+}
+
 TEST(FakeFiles, KeepWindowsRules) {
   auto fileThere = [] { return fake::exists(kFile) && fake::fileBytes(kFile) == "image"; };
   const RuleCase cases[] = {
@@ -99,6 +107,31 @@ TEST(FakeFiles, KeepWindowsRules) {
        [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_NOT_SAME_DEVICE, fileThere},
       {"move: an injected failure", [] { fake::fail("move", kFile, 5); },
        [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ACCESS_DENIED, fileThere},
+      {"move: onto a folder", [] { fake::putDir(kTemp + "\\moved.exe"); },
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ALREADY_EXISTS, fileThere},
+      {"read: a file held with no sharing", [] { fake::files[kFile].lockedSleeps = 2; }, [] { return readCode(); },
+       win::ERROR_SHARING_VIOLATION,
+       [] { return fake::files[kFile].lockedSleeps == 2; }},
+      {"read: held until two sleeps have passed", [] { fake::files[kFile].lockedSleeps = 2; },
+       [] {
+         plat::sleepMs(30);
+         const std::uint32_t early = readCode();
+         plat::sleepMs(30);
+         return early != 0 ? readCode() : 99u;
+       },
+       0, fileThere},
+      {"read: held for good", [] { fake::files[kFile].lockedSleeps = fake::Node::lockedForGood; },
+       [] {
+         for (int i = 0; i < 20; ++i) plat::sleepMs(30);
+         return readCode();
+       },
+       win::ERROR_SHARING_VIOLATION, fileThere},
+      {"read: a missing file", [] {}, [] { return readCode(kFolder + "\\none"); }, win::ERROR_FILE_NOT_FOUND, fileThere},
+      {"read: in a missing folder", [] {}, [] { return readCode(kFolder + "\\no\\none"); }, win::ERROR_PATH_NOT_FOUND,
+       fileThere},
+      {"read: a folder", [] {}, [] { return readCode(kFolder); }, win::ERROR_ACCESS_DENIED, fileThere},
+      {"move: a file held with no sharing", [] { fake::files[kFile].lockedSleeps = fake::Node::lockedForGood; },
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_SHARING_VIOLATION, fileThere},
   };
   for (const auto& c : cases) {
     fake::reset();

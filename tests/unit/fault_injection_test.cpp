@@ -302,7 +302,8 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
 // row: while that move fails, nothing is written and the user's file stays as
 // it was; once the fault is gone, the next save moves it aside and writes the
 // record. When the write after a move fails, the user's bytes are in
-// state.json.bad all the same.
+// state.json.bad all the same. (A kept name that is taken is no fault: the
+// file goes to the next one; see the wallet state's tests.)
 struct SetAsideFault {
   const char* step;
   Fault fault;
@@ -314,26 +315,14 @@ struct SetAsideFault {
 TEST(FaultInjection, SettingARejectedFileAsideFailingInEachWayLosesNothing) {
   const std::string kBad = kSimState + ".bad";
   const auto none = [] {};
-  const auto olderBad = [&] { fake::putFile(kBad, "an older rejected file"); };
   const SetAsideFault rows[] = {
-      {"move (state.json.bad read-only)", Fault::AccessDenied,
-       [&] {
-         olderBad();
-         fake::files[kBad].readOnly = true;
-       },
-       [&] { fake::files[kBad].readOnly = false; }, false},
-      {"move", Fault::AccessDenied, [] { fake::fail("move-over", kSimState, 5); }, none, false},
-      {"move (state.json.bad a folder)", Fault::InTheWay, [&] { fake::putDir(kBad); },
-       [&] { fake::files.erase(kBad); }, false},
+      {"move", Fault::AccessDenied, [] { fake::fail("move", kSimState, 5); }, none, false},
       {"move (state.json open elsewhere)", Fault::InUse, [] { fake::files[kSimState].inUse = true; },
        [] { fake::files[kSimState].inUse = false; }, false},
-      {"move (state.json.bad open elsewhere)", Fault::InUse,
-       [&] {
-         olderBad();
-         fake::files[kBad].inUse = true;
-       },
-       [&] { fake::files[kBad].inUse = false; }, false},
-      {"move", Fault::InUse, [] { fake::fail("move-over", kSimState, 32); }, none, false},
+      {"move (state.json held with no sharing)", Fault::InUse,
+       [] { fake::files[kSimState].lockedSleeps = fake::Node::lockedForGood; },
+       [] { fake::files[kSimState].lockedSleeps = 0; }, false},
+      {"move", Fault::InUse, [] { fake::fail("move", kSimState, 32); }, none, false},
       {"temporary file after the move", Fault::AccessDenied, [] { fake::fail("open", kSimTemp, 5); }, none, true},
       {"temporary file after the move, write", Fault::DiskFull, [] { fake::fail("write", kSimTemp, 112, 10); },
        none, true},

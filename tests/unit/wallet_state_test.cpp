@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/sandbox/wallet.h"
+#include "platform/kept_files.h"
 #include "tests/fakes/fake.h"
 #include "tests/unit/state_example.h"
 
@@ -94,8 +95,9 @@ TEST_F(WalletStateTest, BalanceOfReadsMissingAsZero) {
 }
 
 // File contents -> the state that loadState leaves (nullopt: the fresh sandbox),
-// and what the first save does with the file: a rejected one is kept as
-// state.json.bad (replacing an older one), an accepted one is simply replaced.
+// and what the first save does with the file: a rejected one is kept under the
+// first free kept name (state.json.bad is taken here, so state.json.bad.2), an
+// accepted one is simply replaced.
 TEST_F(WalletStateTest, LoadStateAcceptsOnlyCompleteRecords) {
   Lines hundred;
   std::string hundredJson;
@@ -163,58 +165,29 @@ TEST_F(WalletStateTest, LoadStateAcceptsOnlyCompleteRecords) {
     EXPECT_TRUE(fake::callsStartingWith("replaceFile").empty()) << c.name;
     EXPECT_TRUE(fake::callsStartingWith("writeFile").empty()) << c.name;
     EXPECT_TRUE(fake::callsStartingWith("makeDirs").empty()) << c.name;
-    EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty()) << c.name;
+    EXPECT_TRUE(fake::callsStartingWith("movePath").empty()) << c.name;
 
     fake::putFile(kPath + ".bad", "an older rejected file");
     saveState();
     std::string written;
     ASSERT_TRUE(encodeState(state, written)) << c.name;
     EXPECT_EQ(fake::fileBytes(kPath), written) << c.name;
-    const int move = fake::callIndex("movePathOver " + kPath + " -> " + kPath + ".bad");
+    EXPECT_EQ(fake::fileBytes(kPath + ".bad"), "an older rejected file") << c.name;
+    const int move = fake::callIndex("movePath " + kPath + " -> " + kPath + ".bad.2");
     if (c.want) {
-      EXPECT_LT(move, 0) << c.name << ": an accepted file is ours to replace";
-      EXPECT_EQ(fake::fileBytes(kPath + ".bad"), "an older rejected file") << c.name;
+      EXPECT_TRUE(fake::callsStartingWith("movePath").empty()) << c.name << ": an accepted file is ours to replace";
+      EXPECT_FALSE(fake::exists(kPath + ".bad.2")) << c.name;
     } else {
       // Moved aside before anything is written, byte for byte.
       ASSERT_GE(move, 0) << c.name;
       EXPECT_LT(move, fake::callIndex("replaceFile " + kPath)) << c.name;
-      EXPECT_EQ(fake::fileBytes(kPath + ".bad"), c.bytes) << c.name;
+      EXPECT_EQ(fake::fileBytes(kPath + ".bad.2"), c.bytes) << c.name;
     }
-    // Once the file is ours, later saves replace it and leave state.json.bad be.
+    // Once the file is ours, later saves replace it and leave the kept ones be.
     fake::calls.clear();
     saveState();
-    EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty()) << c.name;
-    EXPECT_EQ(fake::fileBytes(kPath + ".bad"), c.want ? "an older rejected file" : c.bytes) << c.name;
-  }
-}
-
-TEST_F(WalletStateTest, LoadStateFallsBackWhenTheFileCannotBeRead) {
-  struct Case {
-    const char* name;
-    std::string path;
-    std::function<void()> arrange;
-  };
-  const Case cases[] = {
-      {"no file", kPath, [] {}},
-      {"no folder", kPath, [] { fake::putDir(kLocal); }},
-      {"access denied", kPath, [] { fake::putFile(kPath, workedExampleFile); fake::fail("open", kPath, 5); }},
-      {"read error", kPath, [] { fake::putFile(kPath, workedExampleFile); fake::fail("read", kPath, 23); }},
-      {"a folder in its place", kPath, [] { fake::putDir(kPath); }},
-      {"persistence off", "", [] { fake::putFile(kPath, workedExampleFile); }},
-  };
-  for (const auto& c : cases) {
-    fake::reset();
-    statePath = c.path;
-    c.arrange();
-    loadState();
-    EXPECT_TRUE(isFreshSandbox(state)) << c.name;
-    if (c.path.empty()) {
-      EXPECT_TRUE(fake::callsStartingWith("readFile").empty()) << c.name;
-    }
-    // What could not be read is not known to be unusable: it is not moved aside.
-    saveState();
-    EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty()) << c.name;
-    EXPECT_FALSE(fake::exists(kPath + ".bad")) << c.name;
+    EXPECT_TRUE(fake::callsStartingWith("movePath").empty()) << c.name;
+    EXPECT_EQ(fake::fileBytes(kPath + ".bad.2"), c.want ? "" : c.bytes) << c.name;
   }
 }
 
@@ -248,12 +221,17 @@ TEST_F(WalletStateTest, SaveStateStampsUtcAndReplacesTheFile) {
   EXPECT_EQ(state.UpdatedAt, saved.UpdatedAt);
 }
 
-TEST_F(WalletStateTest, SaveStateWithoutAPathDoesNothing) {
+TEST_F(WalletStateTest, WithoutAPathNothingIsReadOrWritten) {
   state = WalletState{"me", Balances{{"Bitcoin Testnet", 1}}, Lines{"x"}, "2020-01-01T00:00:00Z"};
   saveState();
   EXPECT_EQ(state.UpdatedAt, "2020-01-01T00:00:00Z");
   EXPECT_TRUE(fake::calls.empty()) << fake::calls.front();
   EXPECT_TRUE(fake::files.empty());
+
+  fake::putFile(kPath, workedExampleFile);
+  loadState();
+  EXPECT_TRUE(isFreshSandbox(state));
+  EXPECT_TRUE(fake::callsStartingWith("readFile").empty());
 }
 
 TEST_F(WalletStateTest, FailedSavesLeaveThePreviousFileWhole) {
@@ -315,21 +293,298 @@ TEST_F(WalletStateTest, AFolderThatCannotBeMadeIsRetriedAtTheNextSave) {
   EXPECT_NE(expected.find("\"updated_at\": \"2025-03-14T09:30:00Z\""), std::string::npos);
 }
 
-// A rejected file that is gone by the first save (deleted by hand) leaves
-// nothing to keep: the save writes, and does not try to move it again.
-TEST_F(WalletStateTest, ARejectedFileGoneBeforeTheSaveIsNotWaitedFor) {
+// ---- custody of the file: what the simulator did not load is never written over
+
+// A valid state file whose identity differs from the fresh sandbox's.
+const std::string kGoodIdentity = "tdtest_local_0123456789abcdef0123";
+std::string goodFile() {
+  std::string bytes;
+  encodeState(WalletState{kGoodIdentity, Balances{{"Bitcoin Testnet", 7}}, Lines{"mine"}, "2025-01-01T00:00:00Z"},
+              bytes);
+  return bytes;
+}
+
+// The folder's entries by name: a file's bytes, kFolderEntry for a folder,
+// kOurs for the encoding of the state in memory.
+using Listing = std::map<std::string, std::string>;
+const std::string kFolderEntry = "<folder>";
+const std::string kOurs = "<ours>";
+
+Listing folderNow() {
+  Listing out;
+  std::string ours;
+  encodeState(state, ours);
+  for (const auto& [path, node] : fake::files) {
+    if (path.size() <= kFolder.size() + 1 || path.compare(0, kFolder.size() + 1, kFolder + "\\") != 0) continue;
+    const std::string name = path.substr(kFolder.size() + 1);
+    if (name.find('\\') != std::string::npos) continue;
+    out[name] = node.dir ? kFolderEntry : node.bytes == ours ? kOurs : node.bytes;
+  }
+  return out;
+}
+
+std::string show(const Listing& l) {
+  std::string out;
+  for (const auto& [name, content] : l) out += "\n  " + name + ": " + content.substr(0, 40);
+  return out.empty() ? " (empty)" : out;
+}
+
+// What one save does: the kept name that now holds what was at state.json
+// just before it ("" when nothing was kept), whether it wrote state.json, and
+// the folder afterwards.
+struct SaveOutcome {
+  std::string keptAs;
+  bool writes;
+  Listing folder;
+};
+
+// Checks one save against want; before: state.json's bytes just before it.
+void expectSave(const SaveOutcome& want, const std::optional<std::string>& before, const std::string& what) {
+  EXPECT_EQ(folderNow(), want.folder) << what << ", the folder:" << show(folderNow());
+  if (!want.keptAs.empty()) {
+    ASSERT_TRUE(before.has_value()) << what;
+    EXPECT_EQ(fake::fileBytes(kFolder + "\\" + want.keptAs), *before) << what << ": kept byte for byte";
+    // Moved before anything is written.
+    const int move = fake::callIndex("movePath " + kPath + " -> " + kFolder + "\\" + want.keptAs);
+    EXPECT_GE(move, 0) << what;
+    EXPECT_LT(move, fake::callIndex("replaceFile " + kPath)) << what;
+  }
+  const int wrote = fake::callIndex("replaceFile " + kPath);
+  EXPECT_EQ(wrote >= 0 && folderNow().count("state.json") && folderNow().at("state.json") == kOurs, want.writes)
+      << what << ": writes";
+}
+
+std::optional<std::string> fileAtStatePath() {
+  auto it = fake::files.find(kPath);
+  if (it == fake::files.end() || it->second.dir) return std::nullopt;
+  return it->second.bytes;
+}
+
+// By what the load met, and what happens before the first save: what the load
+// leaves (the file's record, or a fresh sandbox), how often it reads, what the
+// first save keeps, writes and leaves in the folder; and the second save, which
+// (when not given) keeps nothing and rewrites state.json.
+TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
+  const std::string good = goodFile();
+  const std::string unusable = "{\"identity\": \"tdtest_local_x\", \"balances\": {\"Bitcoin Testnet\": \"1\"}}";
+  auto file = [](const std::string& bytes) { return [bytes] { fake::putFile(kPath, bytes); }; };
+  auto lockedFor = [&](unsigned sleeps) {
+    return [&good, sleeps] {
+      fake::putFile(kPath, good);
+      fake::files[kPath].lockedSleeps = sleeps;
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;        // before the load
+    std::function<void()> beforeFirst;    // between the load and the first save
+    bool loaded;                          // the load took the good file
+    int reads;
+    SaveOutcome first;
+    std::function<void()> beforeSecond = nullptr;
+    std::optional<SaveOutcome> second = std::nullopt;
+  };
+  const Case cases[] = {
+      {"no file", [] { fake::putDir(kFolder); }, nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
+      {"no folder", [] {}, nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
+      {"good file", file(good), nullptr, true, 1, {"", true, {{"state.json", kOurs}}}},
+      {"unusable file", file(unusable), nullptr, false, 1,
+       {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", unusable}}}},
+      {"access denied", [&] { file(good)(); fake::fail("open", kPath, win::ERROR_ACCESS_DENIED); }, nullptr, false, 1,
+       {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", good}}}},
+      {"an I/O error", [&] { file(good)(); fake::fail("read", kPath, 1117); }, nullptr, false, 1,
+       {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", good}}}},
+      {"too large to read", [&] { file(good)(); fake::fail("read", kPath, 8); }, nullptr, false, 1,
+       {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", good}}}},
+      {"locked, let go within the retries", lockedFor(9), nullptr, true, 10, {"", true, {{"state.json", kOurs}}}},
+      {"locked beyond the retries, then let go", lockedFor(10), [] { fake::files[kPath].lockedSleeps = 0; }, false,
+       10, {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", good}}}},
+      {"locked through the first save", lockedFor(fake::Node::lockedForGood), nullptr, false, 10,
+       {"", false, {{"state.json", good}}}, [] { fake::files[kPath].lockedSleeps = 0; },
+       SaveOutcome{"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", good}}}},
+      {"state.json.bad taken",
+       [&] {
+         file(unusable)();
+         fake::putFile(kPath + ".bad", "kept before");
+       },
+       nullptr, false, 1,
+       {"state.json.bad.2", true,
+        {{"state.json", kOurs}, {"state.json.bad", "kept before"}, {"state.json.bad.2", unusable}}}},
+      {"state.json.bad and .2 taken",
+       [&] {
+         file(unusable)();
+         fake::putFile(kPath + ".bad", "first");
+         fake::putFile(kPath + ".bad.2", "second");
+       },
+       nullptr, false, 1,
+       {"state.json.bad.3", true,
+        {{"state.json", kOurs},
+         {"state.json.bad", "first"},
+         {"state.json.bad.2", "second"},
+         {"state.json.bad.3", unusable}}}},
+      {"a folder at state.json.bad",
+       [&] {
+         file(unusable)();
+         fake::putDir(kPath + ".bad");
+       },
+       nullptr, false, 1,
+       {"state.json.bad.2", true,
+        {{"state.json", kOurs}, {"state.json.bad", kFolderEntry}, {"state.json.bad.2", unusable}}}},
+      {"state.json.bad read-only, and one open elsewhere",
+       [&] {
+         file(unusable)();
+         fake::putFile(kPath + ".bad", "read-only");
+         fake::files[kPath + ".bad"].readOnly = true;
+         fake::putFile(kPath + ".bad.2", "open");
+         fake::files[kPath + ".bad.2"].inUse = true;
+       },
+       nullptr, false, 1,
+       {"state.json.bad.3", true,
+        {{"state.json", kOurs},
+         {"state.json.bad", "read-only"},
+         {"state.json.bad.2", "open"},
+         {"state.json.bad.3", unusable}}}},
+      {"a file mended by hand before the save", file(unusable), file("mended by hand"), false, 1,
+       {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", "mended by hand"}}}},
+      {"a move that fails", file(unusable), [] { fake::fail("move", kPath, win::ERROR_ACCESS_DENIED); }, false, 1,
+       {"", false, {{"state.json", unusable}}}, nullptr,
+       SaveOutcome{"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", unusable}}}},
+      // Not the user's state file: left in place, and the save cannot write.
+      {"a folder at state.json", [] { fake::putDir(kPath); }, nullptr, false, 1,
+       {"", false, {{"state.json", kFolderEntry}}}, nullptr, SaveOutcome{"", false, {{"state.json", kFolderEntry}}}},
+      {"a link at state.json",
+       [] {
+         fake::putDir("C:\\elsewhere");
+         fake::putDir(kPath);
+         fake::files[kPath].link = true;
+         fake::files[kPath].target = "C:\\elsewhere";
+       },
+       nullptr, false, 1, {"", false, {{"state.json", kFolderEntry}}}, nullptr,
+       SaveOutcome{"", false, {{"state.json", kFolderEntry}}}},
+      {"a folder at state.json, then a file in its place", [] { fake::putDir(kPath); }, nullptr, false, 1,
+       {"", false, {{"state.json", kFolderEntry}}}, file("put back"),
+       SaveOutcome{"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", "put back"}}}},
+      // The link is replaced by the save's file; what it points to stays where it is.
+      {"a link to an unusable file at state.json",
+       [&] {
+         fake::putFile("C:\\elsewhere\\state.json", unusable);
+         fake::putFile(kPath, unusable);
+         fake::files[kPath].link = true;
+         fake::files[kPath].target = "C:\\elsewhere\\state.json";
+       },
+       nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    setAsideStateFile = false;
+    statePath = kPath;
+    c.arrange();
+    loadState();
+    EXPECT_EQ(state.Identity, c.loaded ? kGoodIdentity : workedExampleIdentity);
+    EXPECT_EQ(static_cast<int>(fake::callsStartingWith("readFile " + kPath).size()), c.reads);
+    // Read again only after a pause, a few hundred milliseconds in all.
+    const auto sleeps = fake::callsStartingWith("sleepMs ");
+    EXPECT_EQ(static_cast<int>(sleeps.size()), c.reads - 1);
+    unsigned pause = 0;
+    for (const auto& line : sleeps) pause += static_cast<unsigned>(std::stoul(line.substr(8)));
+    EXPECT_LE(pause, 300u);
+    // Loading never changes the folder.
+    EXPECT_TRUE(fake::callsStartingWith("movePath").empty());
+    EXPECT_TRUE(fake::callsStartingWith("replaceFile").empty());
+    EXPECT_TRUE(fake::callsStartingWith("makeDirs").empty());
+
+    if (c.beforeFirst) c.beforeFirst();
+    fake::calls.clear();
+    auto before = fileAtStatePath();
+    saveState();
+    expectSave(c.first, before, "first save");
+
+    if (c.beforeSecond) c.beforeSecond();
+    fake::calls.clear();
+    before = fileAtStatePath();
+    saveState();
+    if (c.second) {
+      expectSave(*c.second, before, "second save");
+    } else {
+      EXPECT_TRUE(fake::callsStartingWith("movePath").empty()) << "second save";
+      expectSave({"", c.first.writes, c.first.folder}, before, "second save");
+    }
+  }
+}
+
+// A kept file that is gone by the first save (deleted by hand) leaves nothing
+// to keep, whichever "not found" the move answers: the save writes, and later
+// saves do not try again.
+TEST_F(WalletStateTest, AFileGoneBeforeTheMoveIsNotWaitedFor) {
+  const std::pair<const char*, std::uint32_t> answers[] = {{"file not found", win::ERROR_FILE_NOT_FOUND},
+                                                           {"path not found", win::ERROR_PATH_NOT_FOUND}};
+  for (const auto& [name, gone] : answers) {
+    SCOPED_TRACE(name);
+    fake::reset();
+    statePath = kPath;
+    fake::putFile(kPath, "not json");
+    loadState();
+    fake::files.erase(kPath);
+    fake::fail("move", kPath, gone);
+    saveState();
+    EXPECT_EQ(folderNow(), (Listing{{"state.json", kOurs}})) << show(folderNow());
+    fake::calls.clear();
+    saveState();
+    EXPECT_TRUE(fake::callsStartingWith("movePath").empty());
+    EXPECT_EQ(folderNow(), (Listing{{"state.json", kOurs}})) << show(folderNow());
+  }
+}
+
+// Two copies started on one unusable file: each keeps what it finds at its
+// first save, so the original and the first copy's file both survive.
+TEST_F(WalletStateTest, TwoCopiesOnOneUnusableFileLoseNothing) {
   statePath = kPath;
   fake::putFile(kPath, "not json");
+  fake::randomPool = {0xaa};
   loadState();
-  fake::files.erase(kPath);
+  const WalletState a = state;
+  const bool aKeeps = setAsideStateFile;
+  fake::randomPool = {0xbb};
+  loadState();
+  const WalletState b = state;
+  const bool bKeeps = setAsideStateFile;
+  ASSERT_NE(a.Identity, b.Identity);
+
+  state = a;
+  setAsideStateFile = aKeeps;
   saveState();
-  std::string expected;
-  ASSERT_TRUE(encodeState(state, expected));
-  EXPECT_EQ(fake::fileBytes(kPath), expected);
-  EXPECT_FALSE(fake::exists(kPath + ".bad"));
-  fake::calls.clear();
+  std::string aFile;
+  ASSERT_TRUE(encodeState(state, aFile));
+  state = b;
+  setAsideStateFile = bKeeps;
   saveState();
-  EXPECT_TRUE(fake::callsStartingWith("movePathOver").empty());
+  EXPECT_EQ(folderNow(), (Listing{{"state.json", kOurs}, {"state.json.bad", "not json"}, {"state.json.bad.2", aFile}}))
+      << show(folderNow());
+}
+
+// With every kept name taken, nothing is written and nothing replaced; the
+// state stays in memory, and a later save keeps the file once a name is free.
+TEST_F(WalletStateTest, NoFreeKeptNameWritesNothingUntilOneIs) {
+  statePath = kPath;
+  fake::putFile(kPath, "not json");
+  for (unsigned n = 1; n <= kept::keptStateLimit; ++n)
+    fake::putFile(kFolder + "\\" + kept::keptStateName(n), "kept " + std::to_string(n));
+  loadState();
+  const std::string identity = state.Identity;
+  saveState();
+  EXPECT_EQ(fake::fileBytes(kPath), "not json");
+  EXPECT_LT(fake::callIndex("replaceFile"), 0);
+  EXPECT_EQ(fake::callsStartingWith("movePath ").size(), kept::keptStateLimit);
+  for (unsigned n = 1; n <= kept::keptStateLimit; ++n)
+    ASSERT_EQ(fake::fileBytes(kFolder + "\\" + kept::keptStateName(n)), "kept " + std::to_string(n)) << n;
+  EXPECT_FALSE(fake::exists(kPath + ".bad.1001"));
+
+  fake::files.erase(kPath + ".bad.500");
+  saveState();
+  EXPECT_EQ(fake::fileBytes(kPath + ".bad.500"), "not json");
+  EXPECT_EQ(state.Identity, identity);
+  EXPECT_EQ(folderNow().at("state.json"), kOurs);
 }
 
 // A fresh record saved by one run, then two faucet presses in the next run.

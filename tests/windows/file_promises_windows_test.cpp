@@ -101,20 +101,34 @@ TEST(ReadFilePromise, FileThatShrinksWhileReadGivesWhatIsLeft) {
   EXPECT_EQ(s.openHandles(), Calls{});
 }
 
-TEST(ReadFilePromise, FailuresNameTheStepAndLeaveNoBytes) {
+// Each failure names its step and gives the system's code, which the
+// simulator reads to tell a file that is not there from one it could not read.
+TEST(ReadFilePromise, FailuresNameTheStepGiveTheCodeAndLeaveNoBytes) {
   const std::string folder = scratch::folder("read-fail");
   const std::string path = paths::join({folder, "state.json"});
   scratch::put(path, scratch::pattern(64 * 1024));
+  HANDLE holder = INVALID_HANDLE_VALUE;
   struct Row {
     const char* name;
     std::function<void()> arrange;
-    std::string error;
+    std::string target;  // the path read
+    DWORD code;
+    const char* step;
   };
   const Row rows[] = {
-      {"open refused", [] { hooks::CreateFileW = wraps::fail(INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION); },
-       "open " + path + ": " + message(ERROR_SHARING_VIOLATION)},
-      {"size unknown", [] { hooks::GetFileSizeEx = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
-       "read " + path + ": " + message(ERROR_ACCESS_DENIED)},
+      {"held open by another program with no sharing",
+       [&] {
+         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+       },
+       path, ERROR_SHARING_VIOLATION, "open"},
+      {"not there", nullptr, paths::join({folder, "missing.json"}), ERROR_FILE_NOT_FOUND, "open"},
+      {"its folder not there", nullptr, paths::join({folder, "no", "state.json"}), ERROR_PATH_NOT_FOUND, "open"},
+      {"a folder", nullptr, folder, ERROR_ACCESS_DENIED, "open"},
+      {"open refused", [] { hooks::CreateFileW = wraps::fail(INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED); }, path,
+       ERROR_ACCESS_DENIED, "open"},
+      {"size unknown", [] { hooks::GetFileSizeEx = wraps::fail(FALSE, ERROR_ACCESS_DENIED); }, path,
+       ERROR_ACCESS_DENIED, "read"},
       {"larger than a read can hold",
        [] {
          hooks::GetFileSizeEx = [](HANDLE, PLARGE_INTEGER size) {
@@ -122,7 +136,7 @@ TEST(ReadFilePromise, FailuresNameTheStepAndLeaveNoBytes) {
            return TRUE;
          };
        },
-       "read " + path + ": " + message(ERROR_NOT_ENOUGH_MEMORY)},
+       path, ERROR_NOT_ENOUGH_MEMORY, "read"},
       {"read fails midway",
        [] {
          hooks::ReadFile = [calls = 0](HANDLE f, LPVOID b, DWORD size, LPDWORD done, LPOVERLAPPED o) mutable {
@@ -131,17 +145,29 @@ TEST(ReadFilePromise, FailuresNameTheStepAndLeaveNoBytes) {
            return FALSE;
          };
        },
-       "read " + path + ": " + message(ERROR_LOCK_VIOLATION)},
+       path, ERROR_LOCK_VIOLATION, "read"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    wraps::Session s(folder);
-    row.arrange();
-    std::string got = "stale";
-    EXPECT_EQ(plat::readFile(path, got), row.error);
-    EXPECT_EQ(got, "");
-    EXPECT_EQ(s.openHandles(), Calls{});
+    {
+      wraps::Session s(folder);
+      if (row.arrange) row.arrange();
+      std::string got = "stale";
+      plat::ErrorCode code = 12345;
+      EXPECT_EQ(plat::readFile(row.target, got, code), std::string(row.step) + " " + row.target + ": " + message(row.code));
+      EXPECT_EQ(code, row.code);
+      EXPECT_EQ(got, "");
+      EXPECT_EQ(s.openHandles(), Calls{});
+    }
+    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
+    holder = INVALID_HANDLE_VALUE;
   }
+  // And 0 once it reads.
+  std::string got;
+  plat::ErrorCode code = 12345;
+  EXPECT_EQ(plat::readFile(path, got, code), "");
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(got.size(), 64u * 1024);
 }
 
 // ---- writeFile -------------------------------------------------------------------

@@ -48,6 +48,10 @@ TEST(MovePathPromise, APlainRenameThatNeverReplacesAndPassesTheCodeOn) {
       {"a file, within its folder", nullptr, 0, {0}, "<missing>", "from"},
       {"onto an existing file", [&] { scratch::put(to, "to"); }, 0, {ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS},
        "from", "to"},
+      // A name taken by a folder is taken all the same (the simulator's kept
+      // state files go on to the next name).
+      {"onto an existing folder", [&] { scratch::folder("move\\Tindlewick-uninstall-0123456789abcdef.exe"); }, 0,
+       {ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS}, "from", nullptr},
       {"a running program's file",
        [&] {
          scratch::remove(from);
@@ -69,6 +73,7 @@ TEST(MovePathPromise, APlainRenameThatNeverReplacesAndPassesTheCodeOn) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     scratch::remove(to);
+    real::RemoveDirectoryW(wide(to).c_str());
     scratch::put(from, "from");
     if (row.arrange) row.arrange();
     std::uint32_t code = 0;
