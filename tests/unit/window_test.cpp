@@ -199,6 +199,8 @@ TEST_F(SimulatorWindow, AControlThatCouldNotBeMadeIsNeitherMovedNorRepainted) {
   ASSERT_EQ(statusLabel, 0u);
   fake::calls.clear();
   EXPECT_EQ(wndProc(mainWindow, win::WM_SIZE, 0, 1000 | (700 << 16)), 0);
+  EXPECT_EQ(fake::callsStartingWith("MoveWindow ").size(), 15u);
+  EXPECT_EQ(callWith("MoveWindow 0x0 "), -1);
   EXPECT_EQ(fake::callsStartingWith("InvalidateRect ").size(), 15u);
   EXPECT_EQ(callWith("InvalidateRect 0x0 "), -1);
 }
