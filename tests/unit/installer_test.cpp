@@ -514,7 +514,7 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
       {"app: close fails", [] { fake::fail("close", kApp, 39); }, "close " + kApp + ": The disk is full.", true,
        kImage, ""},
       {"uninstaller: running file unknown", [] { fake::exe = ""; },
-       "GetModuleFileName : The system cannot find the file specified.", true, kImage, ""},
+       "GetModuleFileNameW: The system cannot find the file specified.", true, kImage, ""},
       {"uninstaller: running file unreadable", [] { fake::fail("read", kSetup, 5); },
        "read " + kSetup + ": Access is denied.", true, kImage, ""},
       {"uninstaller: running file gone", [] { fake::files.erase(kSetup); },
