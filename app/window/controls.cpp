@@ -143,6 +143,7 @@ void layout(std::uint32_t width, std::uint32_t height) {
   const auto w = static_cast<std::int32_t>(width < minWidth ? minWidth : width);
   const auto h = static_cast<std::int32_t>(height < minHeight ? minHeight : height);
   for (const auto& p : layoutTable) {
+    if (*p.handle == 0) continue;  // a control that could not be made
     win::api::MoveWindow(*p.handle, p.x.fixed + p.x.perSize * w, p.y.fixed + p.y.perSize * h,
                          p.width.fixed + p.width.perSize * w,
                          p.height.fixed + p.height.perSize * h, 1);

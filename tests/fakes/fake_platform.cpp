@@ -237,7 +237,7 @@ bool getEnv(const char* name, std::string& value) {
 
 std::string exePath(std::string& path) {
   calls.push_back("exePath");
-  if (fake::exe.empty()) return osError("GetModuleFileName", "", win::ERROR_FILE_NOT_FOUND);
+  if (fake::exe.empty()) return "GetModuleFileNameW: " + systemMessage(win::ERROR_FILE_NOT_FOUND);
   path = fake::exe;
   return "";
 }
@@ -511,7 +511,7 @@ SelfFile openSelf() {
   self.path = fake::exe;
   calls.push_back("openSelf " + self.path);
   if (fake::exe.empty()) {
-    self.error = osError("GetModuleFileName", "", win::ERROR_FILE_NOT_FOUND);
+    self.error = "GetModuleFileNameW: " + systemMessage(win::ERROR_FILE_NOT_FOUND);
     return self;
   }
   fake::Failure f;

@@ -514,7 +514,7 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
       {"app: close fails", [] { fake::fail("close", kApp, 39); }, "close " + kApp + ": The disk is full.", true,
        kImage, ""},
       {"uninstaller: running file unknown", [] { fake::exe = ""; },
-       "GetModuleFileName : The system cannot find the file specified.", true, kImage, ""},
+       "GetModuleFileNameW: The system cannot find the file specified.", true, kImage, ""},
       {"uninstaller: running file unreadable", [] { fake::fail("read", kSetup, 5); },
        "read " + kSetup + ": Access is denied.", true, kImage, ""},
       {"uninstaller: running file gone", [] { fake::files.erase(kSetup); },
@@ -569,9 +569,13 @@ TEST(InstallerInstall, ImageCheckComparesTheWholeDigest) {
                             0x93, 0x0c, 0x3e, 0x60, 0x39, 0xa3, 0x3c, 0xe4, 0x59, 0x64, 0xff,
                             0x21, 0x67, 0xf6, 0xec, 0xed, 0xd4, 0x19, 0xdb, 0x06, 0xc1};
   const std::string twoBlocksText = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-  Digest abcLastByteOff = {};
-  std::copy(std::begin(abc), std::end(abc), abcLastByteOff);
-  abcLastByteOff[31] ^= 0x80;
+  // The record of "abc" with one byte changed: the first, one in the middle, the last.
+  Digest abcByteOff[3] = {};
+  const std::size_t offAt[3] = {0, 13, 31};
+  for (std::size_t i = 0; i < 3; ++i) {
+    std::copy(std::begin(abc), std::end(abc), abcByteOff[i]);
+    abcByteOff[i][offAt[i]] ^= 0x80;
+  }
   const std::string damaged = "verify " + kSetup + ": The file is damaged; download the installer again.";
   struct Row {
     const char* name;
@@ -586,7 +590,9 @@ TEST(InstallerInstall, ImageCheckComparesTheWholeDigest) {
       {"448 bits, two blocks", twoBlocksText, &twoBlocks, true, ""},
       {"one byte changed", "abd", &abc, true, damaged},
       {"one byte more", "abcd", &abc, true, damaged},
-      {"the record's last byte differs", "abc", &abcLastByteOff, true, damaged},
+      {"the record's first byte differs", "abc", &abcByteOff[0], true, damaged},
+      {"a byte in the record's middle differs", "abc", &abcByteOff[1], true, damaged},
+      {"the record's last byte differs", "abc", &abcByteOff[2], true, damaged},
       {"another image's record", "abc", &empty, true, damaged},
       {"the system's hash fails", "abc", &abc, false, damaged},
   };

@@ -199,6 +199,8 @@ TEST_F(SimulatorWindow, AControlThatCouldNotBeMadeIsNeitherMovedNorRepainted) {
   ASSERT_EQ(statusLabel, 0u);
   fake::calls.clear();
   EXPECT_EQ(wndProc(mainWindow, win::WM_SIZE, 0, 1000 | (700 << 16)), 0);
+  EXPECT_EQ(fake::callsStartingWith("MoveWindow ").size(), 15u);
+  EXPECT_EQ(callWith("MoveWindow 0x0 "), -1);
   EXPECT_EQ(fake::callsStartingWith("InvalidateRect ").size(), 15u);
   EXPECT_EQ(callWith("InvalidateRect 0x0 "), -1);
 }
@@ -769,22 +771,27 @@ TEST_F(SimulatorWindow, TheFocusStartsInTheRecipientAndComesBackWhereItWas) {
   struct Case {
     const char* what;
     win::Handle focusWhenLeft;  // where the focus is as the window loses the activation
+    std::uintptr_t deactivation;
     std::uintptr_t activation;
     win::Handle focusAfter;
   };
+  constexpr std::uintptr_t inactive = win::WA_INACTIVE;
   // Each row leaves the window from where the row before came back.
   const Case cases[] = {
-      {"the amount field, Alt+Tab back", amountEdit, active, amountEdit},
-      {"a button, clicked back", faucetButton, clickActive, faucetButton},
-      {"the focus on the window itself: the last control", mainWindow, active, faucetButton},
-      {"no focus", 0, active, faucetButton},
-      {"someone else's window", 0x60001, active, faucetButton},
-      {"the read-only log", activityBox, active, activityBox},
+      {"the amount field, Alt+Tab back", amountEdit, inactive, active, amountEdit},
+      {"a button, clicked back", faucetButton, inactive, clickActive, faucetButton},
+      {"the focus on the window itself: the last control", mainWindow, inactive, active, faucetButton},
+      {"no focus", 0, inactive, active, faucetButton},
+      {"someone else's window", 0x60001, inactive, active, faucetButton},
+      // Minimizing deactivates with the minimized flag in the high word.
+      {"a minimized deactivation: the recipient field, minimized and restored", recipientEdit,
+       inactive | minimized, active, recipientEdit},
+      {"the read-only log", activityBox, inactive, active, activityBox},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fake::focus = c.focusWhenLeft;
-    EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, win::WA_INACTIVE, 0x60001), 0);
+    EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, c.deactivation, 0x60001), 0);
     fake::focus = 0;
     fake::calls.clear();
     EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, c.activation, 0x60001), 0);
