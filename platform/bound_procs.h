@@ -12,8 +12,9 @@
 //
 // A procedure that cannot be resolved (its library or the procedure itself is
 // missing on this system):
-// - the two optional random sources, ProcessPrng and BCryptGenRandom, are
-//   asked for with boundProc first and skipped when it is null;
+// - the optional random sources, ProcessPrng, BCryptGenRandom and
+//   SystemFunction036 (RtlGenRandom), are asked for with boundProc first and
+//   skipped when it is null;
 // - any other procedure is never called through a null pointer: a call through
 //   api:: ends the process at once with exit code 0 (procUnavailable), as every
 //   other way out of both executables does. Neither program can do its work
@@ -61,6 +62,7 @@ enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Nt
   X(Advapi32, RegSetValueExW, std::int32_t, (Handle key, const char16_t* valueName, std::uint32_t reserved, std::uint32_t type, const std::uint8_t* data, std::uint32_t byteCount)) \
   X(Advapi32, RegCloseKey, std::int32_t, (Handle key)) \
   X(Advapi32, RegDeleteTreeW, std::int32_t, (Handle root, const char16_t* subKey)) \
+  X(Advapi32, SystemFunction036, std::uint8_t, (void* buffer, std::uint32_t length)) \
   X(BcryptPrimitives, ProcessPrng, std::int32_t, (std::uint8_t* buffer, std::size_t count)) \
   X(Bcrypt, BCryptGenRandom, std::int32_t, (Handle algorithm, std::uint8_t* buffer, std::uint32_t count, std::uint32_t flags)) \
   X(Bcrypt, BCryptHash, std::int32_t, (Handle algorithm, const std::uint8_t* secret, std::uint32_t secretSize, const std::uint8_t* input, std::uint32_t inputSize, std::uint8_t* output, std::uint32_t outputSize)) \

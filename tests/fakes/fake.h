@@ -138,17 +138,19 @@ extern std::vector<std::string> started;         // paths passed to startProcess
 extern std::vector<std::string> startFolders;    // the current directory of each start
 extern plat::Now clock;                          // what plat::now returns
 // Bytes the random sources hand out (cycled; fake_bcrypt.cpp); processPrngWorks
-// (fake_bcryptprimitives.cpp) and bcryptWorks switch the two sources.
+// (fake_bcryptprimitives.cpp), bcryptWorks and rtlGenRandomWorks
+// (SystemFunction036, fake_advapi32.cpp) switch the three sources.
 extern std::vector<std::uint8_t> randomPool;
 extern bool processPrngWorks;
 extern bool bcryptWorks;
+extern bool rtlGenRandomWorks;
 // BCryptHash (fake_bcrypt.cpp): a real SHA-256 of what it is given, as the
 // system's provider computes it. Call-log line "BCryptHash <n> alg=<a> out=<m>".
 // hashWorks false: it fails (STATUS_UNSUCCESSFUL). hashFlipsByte: the byte at
 // that offset is read flipped, as a damaged download would hold it (npos: none).
 extern bool hashWorks;
 extern std::size_t hashFlipsByte;
-// Fills buffer with the pool's next count bytes, where the last draw of either
+// Fills buffer with the pool's next count bytes, where the last draw of any
 // source stopped (bytes 0, 1, 2, ... when the pool is empty).
 void fillRandom(std::uint8_t* buffer, std::size_t count);
 // Sets clock from a UTC time and a local offset in minutes.

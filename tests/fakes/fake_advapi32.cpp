@@ -1,6 +1,7 @@
 // The advapi32 fakes: RegCreateKeyExW, RegSetValueExW, RegCloseKey and
 // RegDeleteTreeW, over the in-memory registry of fake_registry.h, which also
-// lists their call-log lines.
+// lists their call-log lines; SystemFunction036 (RtlGenRandom), drawing on the
+// pool of fake_bcrypt.cpp, call-log line "SystemFunction036 <n>".
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
 
@@ -17,6 +18,7 @@ bool regCreateNullHandle = false;
 std::map<std::u16string, std::int32_t> regSetFailures;
 std::int32_t regDeleteTreeResult = 0;
 std::int32_t regCloseResult = 0;
+bool rtlGenRandomWorks = true;
 
 namespace {
 
@@ -93,6 +95,13 @@ std::int32_t fakeRegDeleteTreeW(win::Handle root, const char16_t* subKey) {
   return ERROR_SUCCESS;
 }
 
+std::uint8_t fakeSystemFunction036(void* buffer, std::uint32_t length) {
+  calls.push_back("SystemFunction036 " + std::to_string(length));
+  if (!rtlGenRandomWorks) return 0;
+  fillRandom(static_cast<std::uint8_t*>(buffer), length);
+  return 1;
+}
+
 struct Init {
   Init() {
     namespace api = win::api;
@@ -100,7 +109,9 @@ struct Init {
     setProc(api::RegSetValueExW, &fakeRegSetValueExW);
     setProc(api::RegCloseKey, &fakeRegCloseKey);
     setProc(api::RegDeleteTreeW, &fakeRegDeleteTreeW);
+    setProc(api::SystemFunction036, &fakeSystemFunction036);
     onReset([] {
+      rtlGenRandomWorks = true;
       regKeys.clear();
       regCreates.clear();
       regSets.clear();
