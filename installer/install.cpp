@@ -50,7 +50,7 @@ std::string install(const plat::SelfFile& self) {
   if (!err.empty()) return err;
   // A missing Start-menu entry does not stop the install, and is not reported.
   (void)createLauncher(p.launcher, p.app);
-  registerUninstall(p.folder, p.uninstaller);
+  registerUninstall(p.folder, p.uninstaller, p.launcher);
   messageBox(installSuccessText, setupCaption, installSuccessFlags);
   // Only now: the simulator must not open behind the success box.
   return plat::startProcess(p.app, p.folder);

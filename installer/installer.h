@@ -136,11 +136,31 @@ std::string launcherScript(const std::string& app);
 
 // "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tindlewick" under HKCU.
 extern const char uninstallKeyPath[];
+// "LauncherPath": the eighth value, the launcher's full path.
+extern const char launcherValueName[];
 
-// Creates or opens the uninstall key and writes its seven values. Gives up
-// silently when the key cannot be created or opened; a failed value does not
-// stop the others; an opened key is always closed. Reports nothing.
-void registerUninstall(const std::string& folder, const std::string& uninstaller);
+// Creates or opens the uninstall key and writes its seven values, then the
+// launcher's path as the eighth. Gives up silently when the key cannot be
+// created or opened; a failed value does not stop the others; an opened key
+// is always closed. Reports nothing.
+void registerUninstall(const std::string& folder, const std::string& uninstaller, const std::string& launcher);
+
+// What the uninstall key says of the install: InstallLocation and
+// LauncherPath, each "" when it is missing, empty, not a REG_SZ or longer
+// than any path. Nothing here judges what they name.
+struct Registration {
+  std::string folder;
+  std::string launcher;
+};
+
+// Opens the key for reading (KEY_QUERY_VALUE) and reads its two paths into
+// reg; false, with reg empty, when the key cannot be opened. The key is
+// closed on every path.
+bool readRegistration(Registration& reg);
+
+// False only when opening the key answers "not found": a key that refuses to
+// be opened is still there.
+bool uninstallKeyExists();
 
 // REG_SZ: the text in UTF-16 with one NUL unit, byte count 2 * (units + 1).
 // The result is ignored.

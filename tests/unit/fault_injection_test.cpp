@@ -168,7 +168,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
       EXPECT_EQ(fake::utf8(last.text).rfind("Tindlewick Testnet was installed", 0), 0u) << label;
       EXPECT_EQ(last.flags, 0x40u) << label;
       EXPECT_EQ(fake::started, std::vector<std::string>{kApp}) << label;
-      EXPECT_EQ(fake::regKeys[kKey].size(), 7u) << label << ": the uninstall entry is still written";
+      EXPECT_EQ(fake::regKeys[kKey].size(), 8u) << label << ": the uninstall entry is still written";
     }
     expectPath(kFolder, row.folder, label);
     expectPath(kApp, row.app, label);

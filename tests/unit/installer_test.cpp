@@ -344,6 +344,8 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
 
   const std::u16string folder16 = home16 + u"\\AppData\\Local\\Tindlewick";
   const std::u16string uninstallCommand16 = u"\"" + folder16 + u"\\Uninstall.exe\" /uninstall";
+  const std::u16string launcher16 =
+      home16 + u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Tindlewick.cmd";
   auto bytesOf = [](const std::u16string& s) { return std::to_string(2 * (s.size() + 1)); };
   const std::vector<std::string> expectedCalls = {
       "openSelf " + kSetup,  // before the question, held to the end
@@ -363,6 +365,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       "RegSetValueExW key=0x1000 name=UninstallString type=1 bytes=" + bytesOf(uninstallCommand16),
       "RegSetValueExW key=0x1000 name=NoModify type=4 bytes=4",
       "RegSetValueExW key=0x1000 name=NoRepair type=4 bytes=4",
+      "RegSetValueExW key=0x1000 name=LauncherPath type=1 bytes=" + bytesOf(launcher16),
       "RegCloseKey 0x1000",
       kInstallSuccessLine,
       "startProcess " + app + " in=" + folder,
@@ -382,7 +385,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   EXPECT_EQ(fake::fileBytes(launcher), expectedScript);
   EXPECT_EQ(fake::files[launcher].mode, 0644u);
 
-  // The key: exact arguments of the create, then the seven values in order.
+  // The key: exact arguments of the create, then the eight values in order.
   ASSERT_EQ(fake::regCreates.size(), 1u);
   const auto& create = fake::regCreates[0];
   EXPECT_EQ(create.root, kHKCU);
@@ -409,9 +412,10 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       {u"UninstallString", 1, regSz(uninstallCommand16)},
       {u"NoModify", 4, kDword1},
       {u"NoRepair", 4, kDword1},
+      {u"LauncherPath", 1, regSz(launcher16)},
   };
-  ASSERT_EQ(fake::regSets.size(), 7u);
-  for (std::size_t i = 0; i < 7; ++i) {
+  ASSERT_EQ(fake::regSets.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
     const auto& set = fake::regSets[i];
     EXPECT_EQ(set.key, 0x1000u) << i;
     EXPECT_EQ(set.name, values[i].name) << i;
@@ -422,7 +426,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
     EXPECT_EQ(set.byteCount, values[i].data.size()) << i;
   }
   const auto& stored = fake::regKeys[kKey];
-  EXPECT_EQ(stored.size(), 7u);
+  EXPECT_EQ(stored.size(), 8u);
   EXPECT_EQ(fake::regCloses, std::vector<win::Handle>{0x1000});
   EXPECT_TRUE(fake::regOpenKeys.empty());
 
@@ -466,9 +470,68 @@ TEST(InstallerInstall, ReinstallRewritesFilesKeepsStateAndForeignValues) {
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   EXPECT_EQ(fake::fileBytes(kLauncher), kLauncherBytes);
   EXPECT_EQ(fake::fileBytes(kFolder + "\\state.json"), "{\"identity\": \"tdtest_local_0\"}");
-  EXPECT_EQ(key.size(), 8u);
+  EXPECT_EQ(key.size(), 9u);
   EXPECT_EQ(key[u"DisplayVersion"].data, regSz(u"1.0.0"));
   EXPECT_EQ(key[u"Comments"].data, regSz(u"added by someone else"));
+}
+
+// ---- reading the uninstall key ----------------------------------------------------
+
+TEST(InstallerRegistration, ReadsTheTwoPathsAsStoredAndClosesTheKey) {
+  const std::u16string longPath = u"C:\\" + std::u16string(300, u'x') + u"\\Tindlewick";
+  const std::string noNul = regSz(u"C:\\A\\Tindlewick").substr(0, regSz(u"C:\\A\\Tindlewick").size() - 2);
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;  // a key with both values unless it says otherwise
+    bool opened;
+    std::string folder, launcher;
+  };
+  const Row rows[] = {
+      {"both values", [] {}, true, kFolder, kLauncher},
+      {"no key", [] { fake::regKeys.clear(); }, false, "", ""},
+      {"a key that refuses to be opened", [] { fake::regOpenResult = 5; }, false, "", ""},
+      {"an older key, without the launcher", [] { fake::regKeys[kKey].erase(u"LauncherPath"); }, true, kFolder, ""},
+      {"no values at all", [] { fake::regKeys[kKey].clear(); }, true, "", ""},
+      {"an empty folder", [] { fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(u"")}; }, true, "", kLauncher},
+      {"a folder of another type",
+       [] { fake::regKeys[kKey][u"InstallLocation"] = {2, regSz(u"%LOCALAPPDATA%\\Tindlewick")}; }, true, "",
+       kLauncher},
+      {"a text stored without its NUL", [&] { fake::regKeys[kKey][u"InstallLocation"] = {1, noNul}; }, true,
+       "C:\\A\\Tindlewick", kLauncher},
+      {"a NUL inside the text", [] {
+         fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(std::u16string(u"C:\\B\\Tindlewick\0C:\\Windows", 27))};
+       },
+       true, "C:\\B\\Tindlewick", kLauncher},
+      {"longer than the first buffer", [&] { fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(longPath)}; }, true,
+       fake::utf8(longPath), kLauncher},
+      {"longer than any path", [] {
+         fake::regKeys[kKey][u"LauncherPath"] = {1, regSz(u"C:\\" + std::u16string(40000, u'y'))};
+       },
+       true, kFolder, ""},
+      {"a value that cannot be read", [] { fake::regGetFailures[u"LauncherPath"] = 5; }, true, kFolder, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake::reset();
+    fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(fake::utf16(kFolder))};
+    fake::regKeys[kKey][u"LauncherPath"] = {1, regSz(fake::utf16(kLauncher))};
+    row.arrange();
+    installer::Registration reg{"stale", "stale"};
+    EXPECT_EQ(installer::readRegistration(reg), row.opened);
+    EXPECT_EQ(reg.folder, row.folder);
+    EXPECT_EQ(reg.launcher, row.launcher);
+    EXPECT_TRUE(fake::regOpenKeys.empty()) << "closed";
+    for (const auto& c : fake::callsStartingWith("RegOpenKeyExW"))
+      EXPECT_EQ(c, "RegOpenKeyExW root=0xffffffff80000001 sub=" + kKeyPath + " options=0x0 access=0x1");
+  }
+  // After the uninstall's delete: only "not found" means the key is gone.
+  fake::reset();
+  EXPECT_FALSE(installer::uninstallKeyExists());
+  fake::regKeys[kKey];
+  EXPECT_TRUE(installer::uninstallKeyExists());
+  EXPECT_TRUE(fake::regOpenKeys.empty());
+  fake::regOpenResult = 5;
+  EXPECT_TRUE(installer::uninstallKeyExists());
 }
 
 // ---- install failures ------------------------------------------------------------
@@ -647,7 +710,7 @@ struct IgnoredCase {
   const char* name;
   std::function<void()> arrange;
   bool launcherWritten;
-  std::size_t valuesStored;   // of the seven
+  std::size_t valuesStored;   // of the eight
   std::size_t setsCalled;
   bool closed;
 };
@@ -655,19 +718,19 @@ struct IgnoredCase {
 TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
   const IgnoredCase cases[] = {
       {"launcher folder blocked by a file",
-       [] { fake::putFile(kStartMenu, "x"); }, false, 7, 7, true},
-      {"launcher file denied", [] { fake::fail("open", kLauncher, 5); }, false, 7, 7, true},
-      {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, true, 7, 7, true},
+       [] { fake::putFile(kStartMenu, "x"); }, false, 8, 8, true},
+      {"launcher file denied", [] { fake::fail("open", kLauncher, 5); }, false, 8, 8, true},
+      {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, true, 8, 8, true},
       {"key cannot be created", [] { fake::regCreateResult = 5; }, true, 0, 0, false},
       {"key created with a null handle", [] { fake::regCreateNullHandle = true; }, true, 0, 0, false},
-      {"one value refused", [] { fake::regSetFailures[u"InstallLocation"] = 5; }, true, 6, 7, true},
+      {"one value refused", [] { fake::regSetFailures[u"InstallLocation"] = 5; }, true, 7, 8, true},
       {"every value refused", [] {
          for (const char16_t* n : {u"DisplayName", u"DisplayVersion", u"Publisher", u"InstallLocation",
-                                   u"UninstallString", u"NoModify", u"NoRepair"})
+                                   u"UninstallString", u"NoModify", u"NoRepair", u"LauncherPath"})
            fake::regSetFailures[n] = 5;
        },
-       true, 0, 7, true},
-      {"close fails", [] { fake::regCloseResult = 5; }, true, 7, 7, true},
+       true, 0, 8, true},
+      {"close fails", [] { fake::regCloseResult = 5; }, true, 8, 8, true},
   };
   for (const auto& c : cases) {
     usualEnvironment();
@@ -702,7 +765,7 @@ TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   EXPECT_TRUE(fake::exists(kLauncher));
-  EXPECT_EQ(fake::regKeys[kKey].size(), 7u);
+  EXPECT_EQ(fake::regKeys[kKey].size(), 8u);
   EXPECT_TRUE(fake::started.empty());
 }
 
