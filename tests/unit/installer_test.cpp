@@ -499,7 +499,7 @@ TEST(InstallerRegistration, ReadsTheTwoPathsAsStoredAndClosesTheKey) {
       {"a text stored without its NUL", [&] { fake::regKeys[kKey][u"InstallLocation"] = {1, noNul}; }, true,
        "C:\\A\\Tindlewick", kLauncher},
       {"a NUL inside the text", [] {
-         fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(std::u16string(u"C:\\B\\Tindlewick\0C:\\Windows", 27))};
+         fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(std::u16string(u"C:\\B\\Tindlewick\0C:\\Windows", 26))};
        },
        true, "C:\\B\\Tindlewick", kLauncher},
       {"longer than the first buffer", [&] { fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(longPath)}; }, true,
