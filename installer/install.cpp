@@ -37,6 +37,10 @@ std::string install(const plat::SelfFile& self) {
   std::string err = checkImage(std::string_view(reinterpret_cast<const char*>(appImage), appImageSize),
                                appImageSha256, self.path);
   if (!err.empty()) return err;
+  // So is an own file that is not the running program (a forged copy swapped
+  // in before it started) or cannot be held: the uninstaller would be copied
+  // from it, so nothing is made.
+  if (!self.error.empty()) return self.error;
   InstallPaths p;
   err = installPaths(p);
   if (!err.empty()) return err;

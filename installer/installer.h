@@ -105,8 +105,9 @@ extern const char damagedInstallerMessage[];  // "The file is damaged; download 
 [[nodiscard]] plat::Error checkImage(std::string_view image, const unsigned char (&expected)[32],
                                      const std::string& installerPath);
 
-// The embedded image checked against its recorded hash (before anything is
-// created; the error names self's path), layout, install folder, application
+// The embedded image checked against its recorded hash and the held own file
+// against the running program (self's error; both before anything is
+// created, and both errors name self's path), layout, install folder, application
 // file, uninstaller file (copied from self), launcher (failure ignored),
 // uninstall entry (reports nothing), success box, start of the simulator in
 // the install folder. Returns the first error of a step that ends the

@@ -104,11 +104,15 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
          fake::files[kApp].running = true;  // its image: Windows refuses to open it for writing
        },
        "open " + kApp + ": " + kInUse, kDir, holds("running simulator"), kMissing, kMissing},
-      // Uninstaller file, reading the running installer: the install stops.
-      {"uninstaller (read of self)", Fault::AccessDenied, [] { fake::fail("open", kSetup, 5); },
-       "open " + kSetup + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
-      {"uninstaller (read of self)", Fault::InUse, [] { fake::fail("open", kSetup, 32); },
-       "open " + kSetup + ": " + kInUse, kDir, holds(kImage), kMissing, kMissing},
+      // The running installer's own file cannot be held: the install stops
+      // before anything is made.
+      {"own file", Fault::AccessDenied, [] { fake::fail("open", kSetup, 5); },
+       "open " + kSetup + ": " + kDenied, kMissing, kMissing, kMissing, kMissing},
+      {"own file", Fault::InUse, [] { fake::fail("open", kSetup, 32); },
+       "open " + kSetup + ": " + kInUse, kMissing, kMissing, kMissing, kMissing},
+      // Uninstaller file, reading the held installer: the install stops.
+      {"uninstaller (read of self)", Fault::AccessDenied, [] { fake::fail("read", kSetup, 5); },
+       "read " + kSetup + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
       // Uninstaller file, writing the copy: the install stops.
       {"uninstaller (write)", Fault::AccessDenied, [] { fake::fail("open", kUninstaller, 5); },
        "open " + kUninstaller + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
