@@ -22,9 +22,9 @@ namespace installer {
 // ---- entry (entry.cpp) ----------------------------------------------------------
 
 // The whole run for one command line (as GetCommandLineW gives it): the
-// uninstall branch when an argument after the program's own path is the
-// uninstall switch, else the install question, the install and its failure
-// box. The install branch opens the program's own file before its question
+// uninstall branch when chooseBranch says so for its arguments and the
+// running program's own file name, else the install question, the install
+// and its failure box. The install branch opens the program's own file before its question
 // and holds it until the run ends, so the file that becomes the uninstaller
 // is the program that asked (see plat::openSelf); the uninstall branch does
 // not, since it must be able to move its own file away. Every path ends
@@ -42,6 +42,14 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 // "/uninstall" or "--uninstall" under Unicode simple case folding; whole
 // argument only.
 bool isUninstallSwitch(std::u16string_view argument);
+
+enum class Branch { install, uninstall };
+
+// Uninstall when an argument after the first (the program's path) is the
+// uninstall switch, or when the program's own file name (ownName, without
+// its folder; "" when it cannot be found) is "Uninstall.exe" in any letter
+// case (Unicode simple case folding). Install otherwise.
+Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view ownName);
 
 // ---- dialogs (dialogs.cpp) ------------------------------------------------------
 

@@ -20,6 +20,7 @@ namespace fake {
 struct RegValue {
   std::uint32_t type = 0;
   std::string data;  // the bytes passed, exactly byteCount of them
+  bool operator==(const RegValue&) const = default;
 };
 
 // A key's full name: the root handle in hex, a backslash and the subkey path,

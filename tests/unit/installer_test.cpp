@@ -145,6 +145,44 @@ TEST(InstallerCommandLine, UninstallSwitchAnywhereInAnyCaseAsAWholeArgument) {
   EXPECT_FALSE(installer::isUninstallSwitch(u"/uninstall "));
 }
 
+// The program's own file name counts too: Uninstall.exe opened without the
+// switch (double-clicked in its folder) uninstalls. Only the file name, in
+// any letter case; a name that cannot be found leaves the arguments alone.
+TEST(InstallerCommandLine, UninstallExeWithoutTheSwitchUninstalls) {
+  struct Row {
+    std::string exe;  // the running program's path; "" when it cannot be found
+    std::u16string args;
+    bool uninstalls;
+  };
+  const std::string folder = "C:\\Users\\user\\AppData\\Local\\Tindlewick\\";
+  const Row rows[] = {
+      {folder + "Uninstall.exe", u"", true},
+      {folder + "uNINSTALL.EXE", u"", true},
+      {"D:\\Backup\\Uninstall.exe", u" /S", true},
+      {folder + "Uninstall.exe", u" --uninstall", true},
+      {folder + "Uninstall (2).exe", u"", false},
+      {folder + "Uninstall.exe.exe", u"", false},
+      {folder + "Uninstall", u"", false},
+      {"C:\\Uninstall.exe\\TindlewickSetup.exe", u"", false},
+      {kSetup, u"", false},
+      {kSetup, u" /uninstall", true},
+      {"", u"", false},
+      {"", u" /uninstall", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.exe + fake::utf8(row.args));
+    usualEnvironment();
+    fake::exe = row.exe;
+    if (!row.exe.empty()) fake::putFile(row.exe, kSetupBytes);
+    fake::answers = {win::IDNO};
+    installer::runInstaller(u"\"" + fake::utf16(row.exe.empty() ? kSetup : row.exe) + u"\"" + row.args);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    EXPECT_EQ(fake::utf8(fake::boxes[0].text), row.uninstalls ? kUninstallQuestion : kInstallQuestion);
+    // The uninstall never holds its own file: it must be able to move it away.
+    EXPECT_EQ(anyCallStartsWith("openSelf"), !row.uninstalls);
+  }
+}
+
 // ---- the question ----------------------------------------------------------------
 
 struct RefusalCase {
@@ -152,34 +190,36 @@ struct RefusalCase {
   std::u16string commandLine;
   bool installed;  // a complete install is there before the run
   std::int32_t answer;
-  std::vector<std::string> calls;  // the whole call log
+  const std::string* question;
 };
 
 // Anything but Yes to either question: the question is all that happens.
 TEST(InstallerQuestion, RefusalChangesNothing) {
-  const std::vector<std::string> install = {"openSelf " + kSetup, kInstallQuestionLine, "closeSelf " + kSetup};
-  const std::vector<std::string> uninstall = {kUninstallQuestionLine};
   const RefusalCase cases[] = {
-      {"install, No", u"TindlewickSetup.exe", false, win::IDNO, install},
-      {"install, box not shown", u"TindlewickSetup.exe", false, 0, install},
-      {"install, OK", u"TindlewickSetup.exe", false, win::IDOK, install},
-      {"install over an install, No", u"TindlewickSetup.exe", true, win::IDNO, install},
-      {"uninstall, No", u"TindlewickSetup.exe /uninstall", true, win::IDNO, uninstall},
-      {"uninstall, box not shown", u"TindlewickSetup.exe /uninstall", true, 0, uninstall},
-      {"uninstall, OK", u"TindlewickSetup.exe /uninstall", true, win::IDOK, uninstall},
+      {"install, No", u"TindlewickSetup.exe", false, win::IDNO, &kInstallQuestion},
+      {"install, box not shown", u"TindlewickSetup.exe", false, 0, &kInstallQuestion},
+      {"install, OK", u"TindlewickSetup.exe", false, win::IDOK, &kInstallQuestion},
+      {"install over an install, No", u"TindlewickSetup.exe", true, win::IDNO, &kInstallQuestion},
+      {"uninstall, No", u"TindlewickSetup.exe /uninstall", true, win::IDNO, &kUninstallQuestion},
+      {"uninstall, box not shown", u"TindlewickSetup.exe /uninstall", true, 0, &kUninstallQuestion},
+      {"uninstall, OK", u"TindlewickSetup.exe /uninstall", true, win::IDOK, &kUninstallQuestion},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     usualEnvironment();
     if (c.installed) putCompleteInstall();
     const auto before = fake::files;
-    const auto keysBefore = fake::regKeys.size();
+    const auto keysBefore = fake::regKeys;
     fake::answers = {c.answer};
     installer::runInstaller(c.commandLine);
-    EXPECT_EQ(fake::calls, c.calls);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    EXPECT_EQ(fake::utf8(fake::boxes[0].text), *c.question);
     expectFilesAsBefore(before);
-    EXPECT_EQ(fake::regKeys.size(), keysBefore);
+    EXPECT_TRUE(fake::regKeys == keysBefore);
     EXPECT_TRUE(fake::restartMarks.empty());
+    EXPECT_TRUE(fake::started.empty());
+    EXPECT_EQ(fake::cwd, "C:\\") << "not even the current directory changes";
+    EXPECT_TRUE(fake::heldFiles.empty()) << "the own file is closed";
   }
 }
 
@@ -348,6 +388,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       home16 + u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Tindlewick.cmd";
   auto bytesOf = [](const std::u16string& s) { return std::to_string(2 * (s.size() + 1)); };
   const std::vector<std::string> expectedCalls = {
+      "exePath",             // its own name: Uninstall.exe would uninstall
       "openSelf " + kSetup,  // before the question, held to the end
       kInstallQuestionLine,
       "BCryptHash " + std::to_string(kImage.size()) + " alg=0x41 out=32",  // before anything is made
@@ -595,12 +636,6 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
       {"uninstaller: write cut short", [] { fake::fail("write", kUninstaller, 112, 4); },
        "write " + kUninstaller + ": There is not enough space on the disk.", true, kImage,
        kSetupBytes.substr(0, 4)},
-      {"uninstaller: it is the running program", [] {
-         fake::putFile(kUninstaller, kSetupBytes);
-         fake::exe = kUninstaller;  // its image: not to be opened for writing
-       },
-       "open " + kUninstaller + ": The process cannot access the file because it is being used by another process.",
-       true, kImage, kSetupBytes},
   };
   for (const auto& c : cases) {
     usualEnvironment();
@@ -617,7 +652,7 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
     EXPECT_FALSE(fake::exists(kLauncher)) << c.name;
     EXPECT_FALSE(anyCallStartsWith("RegCreateKeyExW")) << c.name;
     EXPECT_TRUE(fake::started.empty()) << c.name;
-    EXPECT_EQ(fake::callIndex("openSelf"), 0) << c.name;
+    EXPECT_LT(fake::callIndex("openSelf"), fake::callIndex("MessageBoxW")) << c.name << ": held before the question";
     EXPECT_TRUE(fake::heldFiles.empty()) << c.name << ": the own file is closed";
   }
 }
@@ -867,11 +902,11 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
   const std::vector<std::string> everything = {kFolder, kState, kStateTmp, kApp, kUninstaller, kLauncher};
   const UninstallCase cases[] = {
       {"run from the installed uninstaller: it moves to the temporary folder", installedAndRunFromUninstaller, {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kMoved}, {}, true},
       {"run from a downloaded copy: the uninstaller is deleted", putCompleteInstall, {},
-       seq({{kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
+       seq({{"exePath", kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
             {kUninstallDoneLine}}),
        {}, {}, true},
       {"started in the install folder (as Explorer starts it): it leaves the folder first, and everything goes",
@@ -880,7 +915,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::cwd = kFolder;
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kMoved}, {}, true},
       {"started in the install folder, and it cannot leave: the folder stays, is marked and named",
@@ -890,7 +925,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::fail("chdir", kSystem, win::ERROR_ACCESS_DENIED);
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
        {kFolder, kMoved}, {kFolder}, true, kFolder},
       {"a relative LOCALAPPDATA resolves against the folder it was started in, before it leaves",
@@ -900,7 +935,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::env["LOCALAPPDATA"] = "AppData\\Local";
        },
        {},
-       seq({{kUninstallQuestionLine},
+       seq({{"exePath", kUninstallQuestionLine},
             {"fullPath AppData\\Local\\Tindlewick", "fullPath " + kLauncher, "exePath"},
             kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
        {}, {}, true},
@@ -911,7 +946,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kOtherFolder + "\\Tindlewick.exe", "another install");
        },
        {},
-       seq({{kUninstallQuestionLine}, {"fullPath " + kOtherFolder, "fullPath " + kLauncher, "exePath",
+       seq({{"exePath", kUninstallQuestionLine}, {"fullPath " + kOtherFolder, "fullPath " + kLauncher, "exePath",
                                        "pathExists " + kApp},
             kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kOtherFolder, kOtherFolder + "\\Tindlewick.exe", kMoved}, {}, true},
@@ -922,7 +957,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::env["LOCALAPPDATA"] = kOtherLocal;
        },
        {},
-       seq({{kUninstallQuestionLine},
+       seq({{"exePath", kUninstallQuestionLine},
             {"fullPath " + kOtherFolder, "fullPath " + kLauncher, "exePath", "pathExists " + kApp,
              "pathExists " + kState},
             kLeave, kDeleteApp,
@@ -940,7 +975,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putExe("C:\\Users\\user\\Downloads\\Uninstall.exe", kSetupBytes);
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolve,
+       seq({{"exePath", kUninstallQuestionLine}, kResolve,
             {"pathExists C:\\Users\\user\\Downloads\\Tindlewick.exe", "pathExists C:\\Users\\user\\Downloads\\state.json"},
             kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
        {}, {}, true},
@@ -952,7 +987,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::files[kFolder].target = kJunctionTarget;
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
             {"tempDir", "ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMoved, markLine(kUninstaller)},
             {"pathKind " + kFolder}, kLookWhatIsLeft, {leftLine({kUninstaller, kFolder})}}),
        {kFolder, kUninstaller}, {kUninstaller}, true},
@@ -963,7 +998,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putDir(kApp);
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp}, kRemoveRest,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp}, kRemoveRest,
             kMoveToTemp, kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
        {kFolder, kApp, kMoved}, {kFolder}, true},
       {"an unreadable state set aside by the simulator goes too",
@@ -972,7 +1007,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kStateBad, "\xEF\xBB\xBF{}");
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kMoved}, {}, true},
       {"temporary folder on another volume: the uninstaller, then its folder, are marked, and both named",
@@ -982,7 +1017,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putDir("D:\\Temp");
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
             {"tempDir", "ProcessPrng 8",
              "movePath " + kUninstaller + " -> D:\\Temp\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe",
              markLine(kUninstaller)},
@@ -994,7 +1029,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::temp = "";
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
             {"tempDir", markLine(kUninstaller)}, kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft,
             {leftLine({kUninstaller, kFolder})}}),
        {kFolder, kUninstaller}, {kUninstaller, kFolder}, true},
@@ -1004,7 +1039,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kMoved, "someone else's");
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp,
             {"ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMovedSecond}, kRemoveFolder, kLookWhatIsLeft,
             {kUninstallDoneLine}}),
        {kMoved, kMovedSecond}, {}, true},
@@ -1016,7 +1051,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe", "someone else's");
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
             {"tempDir", "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
              "movePath " + kUninstaller + " -> " + kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe",
              "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
@@ -1031,7 +1066,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::putFile(kUserFile, "the user's own file");
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
        {kFolder, kUserFile, kMoved}, {kFolder}, true},
       {"what refuses stays and is named, in the order of the removals",
@@ -1045,7 +1080,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::regDeleteTreeResult = 5;
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kStateTmp, kStateBad, kLauncher, kFolder})}}),
        {kFolder, kStateTmp, kStateBad, kLauncher, kMoved}, {kFolder}, false},
       {"the simulator's file refused for another reason: no retry box, it stays and is named",
@@ -1054,7 +1089,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::fail("delete", kApp, 19);  // ERROR_WRITE_PROTECT: closing the simulator would not help
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
        {kFolder, kApp, kMoved}, {kFolder}, true},
       {"the simulator's file protected, not in use: no retry box, it stays and is named",
@@ -1066,7 +1101,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::fail("open", kApp, win::ERROR_ACCESS_DENIED);
        },
        {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp,
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp,
             {"pathKind " + kApp, "tryOpenForWriting " + kApp}, kRemoveRest, kMoveToTemp, kRemoveFolder,
             {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
        {kFolder, kApp, kMoved}, {kFolder}, true},
@@ -1082,7 +1117,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          };
        },
        {win::IDRETRY, win::IDRETRY},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine},
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine},
             kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
             kLookWhatIsLeft, {kUninstallDoneLine}}),
        {kMoved}, {}, true},
@@ -1092,7 +1127,7 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::files[kApp].running = true;
        },
        {win::IDCANCEL},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine}}),
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine}}),
        everything, {}, false},
       {"simulator's file held open: a box that cannot be shown counts as Cancel",
        [] {
@@ -1100,10 +1135,10 @@ TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
          fake::files[kApp].inUse = true;
        },
        {0},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine}}),
+       seq({{"exePath", kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine}}),
        everything, {}, false},
       {"nothing installed", [] {}, {},
-       seq({{kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
+       seq({{"exePath", kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
             {kUninstallDoneLine}}),
        {}, {}, true},
   };
@@ -1169,9 +1204,10 @@ TEST(InstallerUninstall, UnavailableLayoutEndsSilently) {
         fake::env[variable] = "";
       else
         fake::env.erase(variable);
+      const auto before = fake::files;
       installer::runInstaller(u"TindlewickSetup.exe /uninstall");
-      EXPECT_TRUE(fake::calls.empty()) << variable << empty;
       EXPECT_TRUE(fake::boxes.empty()) << variable << empty;
+      expectFilesAsBefore(before);
     }
   }
 }
