@@ -184,25 +184,33 @@ void removeUninstallRegistration();
 
 // ---- uninstall (uninstall.cpp) --------------------------------------------------
 
-// Asks, then resolves the layout against the current directory it was
+// Removes the install the uninstall key names, from whatever copy runs it
+// and in whatever environment: the key's InstallLocation and LauncherPath
+// (the layout's for a value the key lacks or leaves empty, and the whole
+// layout when there is no key that can be opened). A value that is not a
+// full path ending in the install's own name (Tindlewick, Tindlewick.cmd) is
+// refused: not touched, and named in the last box. Ends silently, without a
+// box, when there is neither a key nor a layout.
+//
+// Asks; then resolves the layout against the current directory it was
 // started in and leaves that directory for the system folder (a current
-// directory cannot be removed). An installed uninstaller (a file named
-// Uninstall.exe beside Tindlewick.exe or state.json) removes the install it
-// lies in, whatever LOCALAPPDATA says; the launcher and the uninstall entry
-// are always the layout's. Then removes the application file; while the
-// simulator runs (its file, a regular file, is in use) it asks to close it
-// and retry, and Cancel (or a box that cannot be shown) ends the uninstall
-// with nothing removed; anything else at that path is not waited for. Then
-// removes the simulator's state file (and the temporary file of its atomic
-// save, and the unreadable state it set aside), the launcher, the uninstall
-// key and the uninstaller file: the running uninstaller cannot be deleted,
-// so it moves to the user's temporary folder. Then removes the install
-// folder if it is empty, and never when it is a link (a junction or a
-// symbolic link). Only an uninstaller that cannot move, and a folder that
-// cannot be removed, are marked for deletion at restart. The last box says
-// "removed" only when every one of these files and the folder is gone;
-// otherwise it lists what is left. A path that is not there counts as
-// removed. Ends silently, without a box, when the layout is unavailable.
+// directory cannot be removed). Then the install's parts, in this order: the
+// application file (while the simulator runs, its file a regular file in
+// use, it asks to close it and retry; Cancel, or a box that cannot be shown,
+// ends the uninstall with nothing removed); the state file, the temporary
+// file of its atomic save and every kept state file directly in the folder
+// (kept::isKeptStateName, listed only now); the launcher (only a plain
+// file); the uninstall key; the uninstaller; the folder, only when empty and
+// never when it is a link. The running program is the install's own
+// uninstaller only when it is named Uninstall.exe and its folder is the
+// install folder by identity (plat::fileIdentity); it cannot be deleted, so
+// it moves to the user's temporary folder. Any other copy, and its folder,
+// are never touched; an Uninstall.exe in the install folder that is not the
+// running program is deleted. Only an uninstaller that cannot go now, and a
+// folder that cannot be removed, are marked for deletion at restart. The
+// last box says "removed" only when every part is gone, the key included
+// (checked by opening it); otherwise it lists what is left, in the order
+// above. A path that is not there counts as removed.
 void uninstall();
 
 // Asks Windows to delete path at the next restart; the result is ignored

@@ -3,9 +3,11 @@
 // could not remove.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "installer/installer.h"
 #include "platform/bound_procs.h"
+#include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -58,35 +60,6 @@ bool moveToTemp(const std::string& file) {
   return false;
 }
 
-// The layout resolved against the current directory while it is still the
-// one the uninstaller was started in: a relative LOCALAPPDATA names the same
-// folder it named at the install. A path that cannot be resolved stays as it is.
-void makeAbsolute(InstallPaths& p) {
-  for (std::string* path : {&p.folder, &p.launcher}) {
-    std::string full;
-    if (plat::fullPath(*path, full).empty()) *path = full;
-  }
-  p.app = paths::join({p.folder, "Tindlewick.exe"});
-  p.uninstaller = paths::join({p.folder, "Uninstall.exe"});
-}
-
-// An installed uninstaller removes the install it lies in, whatever the
-// environment says now (a script's, another account's, a moved profile's):
-// its own file is Uninstall.exe, beside the simulator or its state. Anything
-// else (the downloaded installer, say) keeps the layout.
-void useOwnFolder(InstallPaths& p) {
-  std::string self;
-  if (!plat::exePath(self).empty()) return;
-  const std::string folder = paths::parent(self);
-  const std::string name = self.substr(self.find_last_of('\\') + 1);
-  if (!text::equalFold(text::toUtf16(name), u"Uninstall.exe")) return;
-  const std::string app = paths::join({folder, "Tindlewick.exe"});
-  if (!plat::pathExists(app) && !plat::pathExists(paths::join({folder, "state.json"}))) return;
-  p.folder = folder;
-  p.app = app;
-  p.uninstaller = self;
-}
-
 // Windows keeps a process's current directory from being removed, and a
 // program started from a folder (Explorer does that) has that folder as its
 // current directory: move to one that is never removed. Nothing to do when
@@ -109,6 +82,147 @@ bool inUse(std::uint32_t code, const std::string& path) {
   return plat::tryOpenForWriting(path) == win::ERROR_SHARING_VIOLATION;
 }
 
+
+// How one part of the install goes; the delete pass and the last box both
+// walk the list of parts, so nothing is removed unchecked or checked but
+// never removed.
+enum class How {
+  app,          // the simulator's file, first: while the simulator runs, the retry box
+  file,         // a file of the install: deleted
+  keptFiles,    // every kept state file directly in the folder: listed, then each deleted
+  launcher,     // deleted only when it is a plain file
+  key,          // the uninstall key with its values
+  uninstaller,  // the install's Uninstall.exe, another program than this one: deleted, else marked
+  self,         // this running program, the install's own uninstaller: moved away, else marked
+  folder,       // removed only when empty and not a link, else marked
+  refused,      // a value of the key that names nothing the install made: never touched
+};
+
+struct Part {
+  std::string path;  // as the last box names it
+  How how;
+};
+
+const std::string& keyName() {
+  static const std::string name = std::string("HKEY_CURRENT_USER\\") + uninstallKeyPath;
+  return name;
+}
+
+// "C:\..." or "\\server\share...": a path that means the same from any
+// current directory. Device paths (\\?\, \\.\) are nothing the install writes.
+bool isFullPath(const std::string& path) {
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
+    return (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  if (path.size() < 5 || path.compare(0, 2, "\\\\") != 0) return false;
+  const std::size_t serverEnd = path.find('\\', 2);
+  if (serverEnd == std::string::npos || serverEnd + 1 >= path.size()) return false;
+  const std::string server = path.substr(2, serverEnd - 2);
+  return server != "?" && server != ".";
+}
+
+std::string lastName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
+// A value of the key, cleaned, when it is a full path whose last name is the
+// one the install gave that item; "" otherwise.
+std::string trustedValue(const std::string& value, const char16_t* name) {
+  const std::string cleaned = paths::clean(value);
+  if (!isFullPath(cleaned) || !text::equalFold(text::toUtf16(lastName(cleaned)), name)) return "";
+  return cleaned;
+}
+
+// The layout's path resolved against the current directory while it is
+// still the one the uninstall was started in: a relative LOCALAPPDATA names
+// the folder it named at the install. A path that cannot be resolved stays.
+std::string absolute(const std::string& path) {
+  std::string full;
+  return plat::fullPath(path, full).empty() ? full : path;
+}
+
+// The running program is the install's own uninstaller only when it lies in
+// the install folder itself, told by the folder's identity rather than its
+// text (another letter case, a drive letter given to the folder, "..", a
+// link name it too), and bears the uninstaller's name. Any other copy (the
+// downloaded installer, a backup, a copy planted among a user's files) is
+// not part of the install, and nothing of its own folder is touched.
+bool isOwnUninstaller(const std::string& self, const std::string& folder) {
+  if (!text::equalFold(text::toUtf16(lastName(self)), u"Uninstall.exe")) return false;
+  plat::FileIdentity own, installed;
+  return plat::fileIdentity(paths::parent(self), own) == 0 && plat::fileIdentity(folder, installed) == 0 &&
+         own == installed;
+}
+
+// What the install is, in the order it goes: the key's folder and launcher
+// when the key names them (the environment then counts for nothing), the
+// layout's otherwise.
+std::vector<Part> installParts(bool keyed, const Registration& reg, const InstallPaths* layout) {
+  std::vector<Part> parts;
+  std::string folder, launcher;
+  bool folderTrusted = true, launcherTrusted = true;
+  if (keyed && !reg.folder.empty()) {
+    folder = trustedValue(reg.folder, u"Tindlewick");
+    folderTrusted = !folder.empty();
+    if (!folderTrusted) folder = reg.folder;
+  } else if (layout != nullptr) {
+    folder = absolute(layout->folder);
+  }
+  if (keyed && !reg.launcher.empty()) {
+    launcher = trustedValue(reg.launcher, u"Tindlewick.cmd");
+    launcherTrusted = !launcher.empty();
+    if (!launcherTrusted) launcher = reg.launcher;
+  } else if (layout != nullptr) {
+    launcher = absolute(layout->launcher);
+  }
+
+  const bool ownFolder = !folder.empty() && folderTrusted;
+  if (ownFolder) {
+    parts.push_back({paths::join({folder, "Tindlewick.exe"}), How::app});
+    parts.push_back({paths::join({folder, kept::stateFileName}), How::file});
+    // The simulator's atomic save writes state.json.tmp first; a crash may leave it.
+    parts.push_back({paths::join({folder, std::string(kept::stateFileName) + ".tmp"}), How::file});
+    parts.push_back({folder, How::keptFiles});
+  } else if (!folder.empty()) {
+    parts.push_back({folder, How::refused});
+  }
+  if (!launcher.empty()) parts.push_back({launcher, launcherTrusted ? How::launcher : How::refused});
+  parts.push_back({keyName(), How::key});
+  if (ownFolder) {
+    std::string self;
+    if (plat::exePath(self).empty() && isOwnUninstaller(self, folder))
+      parts.push_back({self, How::self});
+    else
+      parts.push_back({paths::join({folder, "Uninstall.exe"}), How::uninstaller});
+    // Last: Windows removes a folder (now or marked for a restart) only once
+    // it is empty, so the uninstaller has left it by then.
+    parts.push_back({folder, How::folder});
+  }
+  return parts;
+}
+
+// The kept state files directly in folder (never below it, never another
+// name), as parts of their own.
+std::vector<Part> keptFiles(const std::string& folder) {
+  std::vector<Part> found;
+  std::vector<std::string> names;
+  // A folder that cannot be listed keeps whatever it holds, and is named.
+  if (plat::listFolder(folder, names) != 0) return found;
+  for (const std::string& name : names)
+    if (kept::isKeptStateName(name)) found.push_back({paths::join({folder, name}), How::file});
+  return found;
+}
+
+bool isLeft(const Part& part) {
+  switch (part.how) {
+    case How::keptFiles:
+      return false;  // each kept file found is a part of its own
+    case How::key:
+      return uninstallKeyExists();
+    case How::refused:
+      return true;
+    default:
+      return plat::pathExists(part.path);
+  }
+}
+
 }  // namespace
 
 void scheduleDelete(const std::string& path) {
@@ -118,50 +232,72 @@ void scheduleDelete(const std::string& path) {
 }
 
 void uninstall() {
-  InstallPaths p;
-  if (!installPaths(p).empty()) return;
+  Registration reg;
+  const bool keyed = readRegistration(reg);
+  InstallPaths layout;
+  // A registered install needs the environment only for what its key lacks.
+  const bool needLayout = !keyed || reg.folder.empty() || reg.launcher.empty();
+  const bool laidOut = needLayout && installPaths(layout).empty();
+  // Nothing says where an install would be.
+  if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
     return;
-  makeAbsolute(p);
-  useOwnFolder(p);
+  std::vector<Part> parts = installParts(keyed, reg, laidOut ? &layout : nullptr);
   leaveCurrentDir();
-  // A running simulator keeps its file and writes its state again when it
-  // closes: remove nothing until it is closed, or keep everything.
-  for (;;) {
-    const std::uint32_t code = plat::deleteFile(p.app);
-    if (!inUse(code, p.app)) break;
-    if (messageBox(uninstallRunningText, uninstallCaption, uninstallRunningFlags) != win::IDRETRY)
-      return;
-  }
-  const std::string state = paths::join({p.folder, "state.json"});
-  // The simulator's atomic save writes state.json.tmp first; a crash may leave it.
-  const std::string stateTmp = paths::join({p.folder, "state.json.tmp"});
-  // Where the simulator keeps a state file it could not read rather than
-  // overwrite it.
-  const std::string stateBad = paths::join({p.folder, "state.json.bad"});
+
   // Whatever stays is found and named in the last box.
-  (void)plat::deleteFile(state);
-  (void)plat::deleteFile(stateTmp);
-  (void)plat::deleteFile(stateBad);
-  (void)plat::deleteFile(p.launcher);
-  removeUninstallRegistration();
-  // Marked before its folder: Windows removes a marked folder at the restart
-  // only once it is empty.
-  if (!gone(plat::deleteFile(p.uninstaller)) && !moveToTemp(p.uninstaller))
-    scheduleDelete(p.uninstaller);
-  // Never recursive: a file of the user's own keeps the folder. A link in
-  // its place (a junction to another drive, say) is not the folder:
-  // removing it would only hide what is still at its target.
-  if (plat::pathKind(p.folder) != plat::PathKind::link && !gone(plat::removeDir(p.folder)))
-    scheduleDelete(p.folder);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Part part = parts[i];
+    switch (part.how) {
+      case How::app:
+        // A running simulator keeps its file and writes its state again when
+        // it closes: remove nothing until it is closed, or keep everything.
+        for (;;) {
+          const std::uint32_t code = plat::deleteFile(part.path);
+          if (!inUse(code, part.path)) break;
+          if (messageBox(uninstallRunningText, uninstallCaption, uninstallRunningFlags) != win::IDRETRY) return;
+        }
+        break;
+      case How::file:
+        (void)plat::deleteFile(part.path);
+        break;
+      case How::keptFiles: {
+        // Listed only now: the simulator, closed a moment ago, may have kept
+        // one more file as it closed.
+        const std::vector<Part> found = keptFiles(part.path);
+        parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(i) + 1, found.begin(), found.end());
+        break;
+      }
+      case How::launcher:
+        // A folder or a link at its path is nothing the install wrote.
+        if (plat::pathKind(part.path) == plat::PathKind::file) (void)plat::deleteFile(part.path);
+        break;
+      case How::key:
+        removeUninstallRegistration();
+        break;
+      case How::uninstaller:
+        if (!gone(plat::deleteFile(part.path))) scheduleDelete(part.path);
+        break;
+      case How::self:
+        if (!moveToTemp(part.path)) scheduleDelete(part.path);
+        break;
+      case How::folder:
+        // Never recursive: a file of the user's own keeps the folder. A link
+        // in its place (a junction to another drive, say) is not the folder:
+        // removing it would only hide what is still at its target.
+        if (plat::pathKind(part.path) != plat::PathKind::link && !gone(plat::removeDir(part.path)))
+          scheduleDelete(part.path);
+        break;
+      case How::refused:
+        break;
+    }
+  }
 
   std::string left;
-  const std::string* const removed[] = {&p.app,      &state,          &stateTmp, &stateBad,
-                                        &p.launcher, &p.uninstaller, &p.folder};
-  for (const std::string* item : removed) {
-    if (!plat::pathExists(*item)) continue;
+  for (const Part& part : parts) {
+    if (!isLeft(part)) continue;
     if (!left.empty()) left += '\n';
-    left += *item;
+    left += part.path;
   }
   if (left.empty())
     messageBox(uninstallDoneText, uninstallCaption, uninstallDoneFlags);
