@@ -84,9 +84,10 @@ void runInstaller(std::u16string_view commandLine) {
   std::string ownPath;
   std::u16string ownName;
   // Unknown, the name counts for nothing: the arguments alone decide.
-  if (plat::exePath(ownPath).empty()) ownName = text::toUtf16(ownPath.substr(ownPath.find_last_of("\\/") + 1));
+  if (plat::exePath(ownPath).empty())
+    ownName = text::toUtf16(std::string_view(ownPath).substr(ownPath.find_last_of("\\/") + 1));
   if (chooseBranch(splitCommandLine(commandLine), ownName) == Branch::uninstall) {
-    uninstall();
+    uninstall(ownPath);
     return;
   }
   // Taken before the question, which may stay open for as long as the user

@@ -162,9 +162,8 @@ struct Registration {
   std::string launcher;
 };
 
-// Opens the key for reading (KEY_QUERY_VALUE) and reads its two paths into
-// reg; false, with reg empty, when the key cannot be opened. The key is
-// closed on every path.
+// False, reg untouched, when the key cannot be opened for reading
+// (KEY_QUERY_VALUE; closed at once); else its two paths in reg.
 bool readRegistration(Registration& reg);
 
 // False only when opening the key answers "not found": a key that refuses to
@@ -211,7 +210,7 @@ void removeUninstallRegistration();
 // last box says "removed" only when every part is gone, the key included
 // (checked by opening it); otherwise it lists what is left, in the order
 // above. A path that is not there counts as removed.
-void uninstall();
+void uninstall(const std::string& ownPath);
 
 // Asks Windows to delete path at the next restart; the result is ignored
 // (Windows refuses it to users without administrator rights).

@@ -1,5 +1,6 @@
 // The per-user uninstall entry in the Windows list of installed programs.
 #include <algorithm>
+#include <iterator>
 
 #include "installer/installer.h"
 #include "platform/bound_procs.h"
@@ -64,59 +65,43 @@ void registerUninstall(const std::string& folder, const std::string& uninstaller
 
 namespace {
 
-// The longest path Windows has, in bytes with its NUL: nothing longer names
-// anything the install made.
-constexpr std::uint32_t longestValueBytes = 2 * 32768;
-
-// Opens the uninstall key for reading: the system's answer, key set on success.
-std::int32_t openUninstallKey(win::Handle& key) {
+// The uninstall key's REG_SZ value up to its first NUL; "" when it is
+// missing, of another type, longer than any path, or cannot be read.
+std::string readString(const char16_t* name) {
   const auto subKey = text::utf16Ptr(uninstallKeyPath);
-  key = 0;
-  const std::int32_t result =
-      win::api::RegOpenKeyExW(win::HKEY_CURRENT_USER, subKey.get(), 0, win::KEY_QUERY_VALUE, &key);
-  if (result != 0) key = 0;
-  return result;
+  // Room for the longest path Windows has, and for the NUL the system adds
+  // to a text stored without one.
+  char16_t buffer[32768 + 1];
+  auto bytes = static_cast<std::uint32_t>(sizeof buffer);
+  if (win::api::RegGetValueW(win::HKEY_CURRENT_USER, subKey.get(), name, win::RRF_RT_REG_SZ, nullptr, buffer,
+                             &bytes) != 0)
+    return "";
+  const std::u16string_view value(buffer, std::min<std::size_t>(bytes / sizeof(char16_t), std::size(buffer)));
+  return text::toUtf8(value.substr(0, value.find(u'\0')));
 }
 
-// The REG_SZ value's text up to its first NUL; "" when it is missing, of
-// another type, longer than any path, or cannot be read.
-std::string readString(win::Handle key, const char* name) {
-  const auto valueName = text::utf16Ptr(name);
-  // One unit more than asked for: the system adds a NUL the stored text lacks.
-  std::u16string buffer(261, u'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    auto bytes = static_cast<std::uint32_t>((buffer.size() - 1) * sizeof(char16_t));
-    const std::int32_t result =
-        win::api::RegGetValueW(key, nullptr, valueName.get(), win::RRF_RT_REG_SZ, nullptr, buffer.data(), &bytes);
-    if (result == 0) {
-      std::u16string_view value(buffer.data(), std::min<std::size_t>(bytes / sizeof(char16_t), buffer.size()));
-      return text::toUtf8(value.substr(0, value.find(u'\0')));
-    }
-    // Too small: the size it needs came back (the value may grow meanwhile).
-    if (result != static_cast<std::int32_t>(win::ERROR_MORE_DATA) || bytes > longestValueBytes) return "";
-    buffer.assign(bytes / sizeof(char16_t) + 2, u'\0');
-  }
-  return "";
+// Opens the uninstall key for reading, and closes it: the system's answer.
+std::int32_t openUninstallKey() {
+  const auto subKey = text::utf16Ptr(uninstallKeyPath);
+  win::Handle key = 0;
+  const std::int32_t result =
+      win::api::RegOpenKeyExW(win::HKEY_CURRENT_USER, subKey.get(), 0, win::KEY_QUERY_VALUE, &key);
+  if (result == 0 && key != 0) win::api::RegCloseKey(key);
+  return result;
 }
 
 }  // namespace
 
 bool readRegistration(Registration& reg) {
-  reg = Registration{};
-  win::Handle key = 0;
-  if (openUninstallKey(key) != 0 || key == 0) return false;
-  const KeyCloser closer{key};
-  reg.folder = readString(key, "InstallLocation");
-  reg.launcher = readString(key, launcherValueName);
+  if (openUninstallKey() != 0) return false;
+  reg.folder = readString(u"InstallLocation");
+  reg.launcher = readString(u"LauncherPath");
   return true;
 }
 
 bool uninstallKeyExists() {
-  win::Handle key = 0;
-  const std::int32_t result = openUninstallKey(key);
-  if (key != 0) win::api::RegCloseKey(key);
   // Only "not found" means gone: a key that refuses to be opened is still there.
-  return result != static_cast<std::int32_t>(win::ERROR_FILE_NOT_FOUND);
+  return openUninstallKey() != static_cast<std::int32_t>(win::ERROR_FILE_NOT_FOUND);
 }
 
 void removeUninstallRegistration() {

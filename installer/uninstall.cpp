@@ -2,6 +2,7 @@
 // restart (which Windows grants only to administrators), and says what it
 // could not remove.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -83,9 +84,9 @@ bool inUse(std::uint32_t code, const std::string& path) {
 }
 
 
-// How one part of the install goes; the delete pass and the last box both
-// walk the list of parts, so nothing is removed unchecked or checked but
-// never removed.
+// How one part of the install goes. One pass over the list of parts removes
+// each and checks what it left, so nothing is removed unchecked or checked
+// but never removed.
 enum class How {
   app,          // the simulator's file, first: while the simulator runs, the retry box
   file,         // a file of the install: deleted
@@ -100,34 +101,56 @@ enum class How {
 
 struct Part {
   std::string path;  // as the last box names it
-  How how;
+  How how = How::refused;
 };
 
-const std::string& keyName() {
-  static const std::string name = std::string("HKEY_CURRENT_USER\\") + uninstallKeyPath;
-  return name;
+// The install's parts in the order they go: eight at most.
+struct Install {
+  Part parts[8];
+  std::size_t count = 0;
+
+  // Appends the part at folder\name (at folder itself without a name).
+  void add(How how, const std::string& folder, const char* name = nullptr) {
+    if (count < std::size(parts)) parts[count++] = Part{name != nullptr ? paths::join({folder, name}) : folder, how};
+  }
+};
+
+// The key as the last box names it.
+const char keyName[] = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
+
+// Whether the path's last name is name (given in lower case), letter case
+// aside as Windows sets it aside for these plain ASCII names.
+bool lastNameIs(const std::string& path, std::string_view name) {
+  if (path.size() <= name.size() || path[path.size() - name.size() - 1] != '\\') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = path[path.size() - name.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != name[i]) return false;
+  }
+  return true;
 }
 
-// "C:\..." or "\\server\share...": a path that means the same from any
+// The running program is the install's own uninstaller only when it lies in
+// the install folder itself, told by the folder's identity rather than its
+// text (another letter case, a drive letter given to the folder, "..", a
+// link name it too), and bears the uninstaller's name. Any other copy (the
+// downloaded installer, a backup, a copy planted among a user's files) is
+// not part of the install, and nothing of its own folder is touched.
+bool isOwnUninstaller(const std::string& self, const std::string& folder) {
+  if (!lastNameIs(self, "uninstall.exe")) return false;
+  plat::FileIdentity own, installed;
+  return plat::fileIdentity(paths::parent(self), own) == 0 && plat::fileIdentity(folder, installed) == 0 &&
+         own == installed;
+}
+
+// "C:\..." or "\\server\share\...": a path that means the same from any
 // current directory. Device paths (\\?\, \\.\) are nothing the install writes.
 bool isFullPath(const std::string& path) {
   if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
     return (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
-  if (path.size() < 5 || path.compare(0, 2, "\\\\") != 0) return false;
   const std::size_t serverEnd = path.find('\\', 2);
-  if (serverEnd == std::string::npos || serverEnd + 1 >= path.size()) return false;
-  const std::string server = path.substr(2, serverEnd - 2);
-  return server != "?" && server != ".";
-}
-
-std::string lastName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
-
-// A value of the key, cleaned, when it is a full path whose last name is the
-// one the install gave that item; "" otherwise.
-std::string trustedValue(const std::string& value, const char16_t* name) {
-  const std::string cleaned = paths::clean(value);
-  if (!isFullPath(cleaned) || !text::equalFold(text::toUtf16(lastName(cleaned)), name)) return "";
-  return cleaned;
+  return path.size() > 4 && path[0] == '\\' && path[1] == '\\' && serverEnd != std::string::npos &&
+         serverEnd > 2 && serverEnd + 1 < path.size() && !(serverEnd == 3 && (path[2] == '?' || path[2] == '.'));
 }
 
 // The layout's path resolved against the current directory while it is
@@ -138,89 +161,64 @@ std::string absolute(const std::string& path) {
   return plat::fullPath(path, full).empty() ? full : path;
 }
 
-// The running program is the install's own uninstaller only when it lies in
-// the install folder itself, told by the folder's identity rather than its
-// text (another letter case, a drive letter given to the folder, "..", a
-// link name it too), and bears the uninstaller's name. Any other copy (the
-// downloaded installer, a backup, a copy planted among a user's files) is
-// not part of the install, and nothing of its own folder is touched.
-bool isOwnUninstaller(const std::string& self, const std::string& folder) {
-  if (!text::equalFold(text::toUtf16(lastName(self)), u"Uninstall.exe")) return false;
-  plat::FileIdentity own, installed;
-  return plat::fileIdentity(paths::parent(self), own) == 0 && plat::fileIdentity(folder, installed) == 0 &&
-         own == installed;
+// The key's value for an item when it has one, trusted only when it is a
+// full path whose last name is the one the install gave that item (as the
+// install writes it: backslashes, no trailing one); the layout's path
+// otherwise (made absolute), "" when there is neither.
+std::string itemPath(const std::string& value, const std::string* laidOut, const char* name, bool& trusted) {
+  trusted = true;
+  if (!value.empty()) {
+    trusted = isFullPath(value) && lastNameIs(value, name);
+    return value;
+  }
+  return laidOut != nullptr ? absolute(*laidOut) : std::string();
 }
 
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
 // layout's otherwise.
-std::vector<Part> installParts(bool keyed, const Registration& reg, const InstallPaths* layout) {
-  std::vector<Part> parts;
-  std::string folder, launcher;
-  bool folderTrusted = true, launcherTrusted = true;
-  if (keyed && !reg.folder.empty()) {
-    folder = trustedValue(reg.folder, u"Tindlewick");
-    folderTrusted = !folder.empty();
-    if (!folderTrusted) folder = reg.folder;
-  } else if (layout != nullptr) {
-    folder = absolute(layout->folder);
-  }
-  if (keyed && !reg.launcher.empty()) {
-    launcher = trustedValue(reg.launcher, u"Tindlewick.cmd");
-    launcherTrusted = !launcher.empty();
-    if (!launcherTrusted) launcher = reg.launcher;
-  } else if (layout != nullptr) {
-    launcher = absolute(layout->launcher);
-  }
-
+void installParts(const Registration& reg, const InstallPaths* layout, const std::string& self, Install& install) {
+  bool folderTrusted = false, launcherTrusted = false;
+  const std::string folder = itemPath(reg.folder, layout ? &layout->folder : nullptr, "tindlewick", folderTrusted);
+  const std::string launcher =
+      itemPath(reg.launcher, layout ? &layout->launcher : nullptr, "tindlewick.cmd", launcherTrusted);
   const bool ownFolder = !folder.empty() && folderTrusted;
   if (ownFolder) {
-    parts.push_back({paths::join({folder, "Tindlewick.exe"}), How::app});
-    parts.push_back({paths::join({folder, kept::stateFileName}), How::file});
+    install.add(How::app, folder, "Tindlewick.exe");
+    install.add(How::file, folder, "state.json");
     // The simulator's atomic save writes state.json.tmp first; a crash may leave it.
-    parts.push_back({paths::join({folder, std::string(kept::stateFileName) + ".tmp"}), How::file});
-    parts.push_back({folder, How::keptFiles});
+    install.add(How::file, folder, "state.json.tmp");
+    install.add(How::keptFiles, folder);
   } else if (!folder.empty()) {
-    parts.push_back({folder, How::refused});
+    install.add(How::refused, folder);
   }
-  if (!launcher.empty()) parts.push_back({launcher, launcherTrusted ? How::launcher : How::refused});
-  parts.push_back({keyName(), How::key});
+  if (!launcher.empty()) install.add(launcherTrusted ? How::launcher : How::refused, launcher);
+  install.add(How::key, keyName);
   if (ownFolder) {
-    std::string self;
-    if (plat::exePath(self).empty() && isOwnUninstaller(self, folder))
-      parts.push_back({self, How::self});
+    if (!self.empty() && isOwnUninstaller(self, folder))
+      install.add(How::self, self);
     else
-      parts.push_back({paths::join({folder, "Uninstall.exe"}), How::uninstaller});
+      install.add(How::uninstaller, folder, "Uninstall.exe");
     // Last: Windows removes a folder (now or marked for a restart) only once
     // it is empty, so the uninstaller has left it by then.
-    parts.push_back({folder, How::folder});
+    install.add(How::folder, folder);
   }
-  return parts;
 }
 
-// The kept state files directly in folder (never below it, never another
-// name), as parts of their own.
-std::vector<Part> keptFiles(const std::string& folder) {
-  std::vector<Part> found;
-  std::vector<std::string> names;
+// The kept state files directly in folder, into files: never below it,
+// never another name.
+void keptFiles(const std::string& folder, std::vector<std::string>& files) {
   // A folder that cannot be listed keeps whatever it holds, and is named.
-  if (plat::listFolder(folder, names) != 0) return found;
-  for (const std::string& name : names)
-    if (kept::isKeptStateName(name)) found.push_back({paths::join({folder, name}), How::file});
-  return found;
+  if (plat::listFolder(folder, files) != 0) return;
+  std::size_t kept = 0;
+  for (const std::string& name : files)
+    if (kept::isKeptStateName(name)) files[kept++] = paths::join({folder, name});
+  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
 }
 
-bool isLeft(const Part& part) {
-  switch (part.how) {
-    case How::keptFiles:
-      return false;  // each kept file found is a part of its own
-    case How::key:
-      return uninstallKeyExists();
-    case How::refused:
-      return true;
-    default:
-      return plat::pathExists(part.path);
-  }
+void addLine(std::string& lines, const std::string& line) {
+  if (!lines.empty()) lines += '\n';
+  lines += line;
 }
 
 }  // namespace
@@ -231,23 +229,24 @@ void scheduleDelete(const std::string& path) {
   win::api::MoveFileExW(existing.get(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
-void uninstall() {
+void uninstall(const std::string& ownPath) {
   Registration reg;
   const bool keyed = readRegistration(reg);
   InstallPaths layout;
-  // A registered install needs the environment only for what its key lacks.
-  const bool needLayout = !keyed || reg.folder.empty() || reg.launcher.empty();
-  const bool laidOut = needLayout && installPaths(layout).empty();
+  // A registered install takes from the layout only what its key lacks.
+  const bool laidOut = installPaths(layout).empty();
   // Nothing says where an install would be.
   if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
     return;
-  std::vector<Part> parts = installParts(keyed, reg, laidOut ? &layout : nullptr);
+  Install install;
+  installParts(reg, laidOut ? &layout : nullptr, ownPath, install);
   leaveCurrentDir();
 
-  // Whatever stays is found and named in the last box.
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const Part part = parts[i];
+  // Whatever stays is named in the last box, in this order.
+  std::string left;
+  for (std::size_t i = 0; i < install.count; ++i) {
+    const Part& part = install.parts[i];
     switch (part.how) {
       case How::app:
         // A running simulator keeps its file and writes its state again when
@@ -264,9 +263,11 @@ void uninstall() {
       case How::keptFiles: {
         // Listed only now: the simulator, closed a moment ago, may have kept
         // one more file as it closed.
-        const std::vector<Part> found = keptFiles(part.path);
-        parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(i) + 1, found.begin(), found.end());
-        break;
+        std::vector<std::string> files;
+        keptFiles(part.path, files);
+        for (const std::string& file : files)
+          if (!gone(plat::deleteFile(file)) && plat::pathExists(file)) addLine(left, file);
+        continue;  // each file found is checked here, the folder further on
       }
       case How::launcher:
         // A folder or a link at its path is nothing the install wrote.
@@ -291,14 +292,11 @@ void uninstall() {
       case How::refused:
         break;
     }
+    const bool stays =
+        part.how == How::key ? uninstallKeyExists() : part.how == How::refused || plat::pathExists(part.path);
+    if (stays) addLine(left, part.path);
   }
 
-  std::string left;
-  for (const Part& part : parts) {
-    if (!isLeft(part)) continue;
-    if (!left.empty()) left += '\n';
-    left += part.path;
-  }
   if (left.empty())
     messageBox(uninstallDoneText, uninstallCaption, uninstallDoneFlags);
   else

@@ -174,20 +174,20 @@ std::uint32_t listFolder(const std::string& folder, std::vector<std::string>& na
   names.clear();
   // Every name: the caller filters. A pattern such as "state.json.bad*" would
   // also match a file whose short 8.3 name happens to fit it.
-  const Wide pattern(folder + (!folder.empty() && folder.back() == '\\' ? "*" : "\\*"));
+  const Wide pattern(folder + "\\*");
   WIN32_FIND_DATAW found;
   // The basic level leaves the short names out.
   HANDLE search = FindFirstFileExW(pattern.get(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     // A folder with no entry at all (a drive's root) answers "no file".
-    if (code == ERROR_FILE_NOT_FOUND && pathKind(folder) == PathKind::folder) return 0;
-    return code;
+    return code == ERROR_FILE_NOT_FOUND ? 0 : code;
   }
   DWORD code = 0;
   for (;;) {
-    const std::u16string name(reinterpret_cast<const char16_t*>(found.cFileName));
-    if (name != u"." && name != u"..") names.push_back(text::toUtf8(name));
+    const wchar_t* name = found.cFileName;
+    const bool dots = name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+    if (!dots) names.push_back(text::toUtf8(reinterpret_cast<const char16_t*>(name)));
     if (!FindNextFileW(search, &found)) {
       code = GetLastError();
       break;

@@ -103,14 +103,15 @@ PathKind pathKind(const std::string& path);
 // this tells the two apart.
 [[nodiscard]] ErrorCode tryOpenForWriting(const std::string& path);
 
-// The names directly in a folder (files and folders alike, never what is
-// below them), as the system stores them: long names only, without "." and
-// "..". Every name is listed and nothing filtered by a pattern, since a
-// pattern given to the system also matches the short 8.3 names. 0 with
-// names filled (empty for an empty folder); otherwise the system's code, and
-// names empty: ERROR_PATH_NOT_FOUND (or ERROR_FILE_NOT_FOUND) when nothing is
-// there, ERROR_DIRECTORY (Wine: ERROR_INVALID_NAME) for a file, another code
-// when it cannot be read.
+// The names directly in a folder (given without a trailing separator; files
+// and folders alike, never what is below them), as the system stores them:
+// long names only, without "." and "..". Every name is listed and nothing
+// filtered by a pattern, since a pattern given to the system also matches
+// the short 8.3 names. 0 with names filled (empty for an empty folder, and
+// when the system answers "no file", as for a drive's root with nothing on
+// it); otherwise the system's code, and names empty: ERROR_PATH_NOT_FOUND
+// when nothing is there, ERROR_DIRECTORY (Wine: ERROR_INVALID_NAME) for a
+// file, another code when it cannot be read.
 [[nodiscard]] ErrorCode listFolder(const std::string& folder, std::vector<std::string>& names);
 
 // What makes a file or folder itself, whatever path names it: the volume's

@@ -120,13 +120,20 @@ std::int32_t fakeRegOpenKeyExW(win::Handle root, const char16_t* subKey, std::ui
 std::int32_t fakeRegGetValueW(win::Handle key, const char16_t* subKey, const char16_t* valueName,
                               std::uint32_t flags, std::uint32_t* type, void* data, std::uint32_t* byteCount) {
   const std::u16string name = valueName ? valueName : u"";
-  calls.push_back("RegGetValueW key=" + hex(key) + " name=" + utf8(name) + " flags=" + hex(flags));
+  calls.push_back("RegGetValueW key=" + hex(key) + " sub=" + utf8(subKey ? subKey : u"") + " name=" + utf8(name) +
+                  " flags=" + hex(flags));
+  if (data != nullptr && byteCount == nullptr) return ERROR_INVALID_PARAMETER;
+  // The key: an open one, or a root, with the subkey below it when given.
   auto open = regOpenKeys.find(key);
-  if (open == regOpenKeys.end()) return ERROR_INVALID_HANDLE;
-  if (subKey != nullptr || (data != nullptr && byteCount == nullptr)) return ERROR_INVALID_PARAMETER;
+  const bool root = key == win::HKEY_CURRENT_USER;
+  if (open == regOpenKeys.end() && !root) return ERROR_INVALID_HANDLE;
+  const std::u16string sub = subKey ? subKey : u"";
+  const std::string keyName = root ? regKeyName(key, sub) : open->second + (sub.empty() ? "" : "\\" + utf8(sub));
   auto failure = regGetFailures.find(name);
   if (failure != regGetFailures.end()) return failure->second;
-  const auto& values = regKeys[open->second];
+  auto found = regKeys.find(keyName);
+  if (found == regKeys.end()) return ERROR_FILE_NOT_FOUND;
+  const auto& values = found->second;
   auto it = values.find(name);
   if (it == values.end()) return ERROR_FILE_NOT_FOUND;
   if (flags == win::RRF_RT_REG_SZ && it->second.type != win::REG_SZ) return ERROR_UNSUPPORTED_TYPE;

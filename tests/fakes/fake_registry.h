@@ -5,7 +5,7 @@
 // Call-log lines (fake::calls):
 //   "RegCreateKeyExW root=<h> sub=<utf8> access=<a>"   "RegSetValueExW key=<h> name=<utf8> type=<t> bytes=<n>"
 //   "RegCloseKey <h>"   "RegDeleteTreeW root=<h> sub=<utf8>"
-//   "RegOpenKeyExW root=<h> sub=<utf8> options=<o> access=<a>"   "RegGetValueW key=<h> name=<utf8> flags=<f>"
+//   "RegOpenKeyExW root=<h> sub=<utf8> options=<o> access=<a>"   "RegGetValueW key=<h> sub=<utf8> name=<utf8> flags=<f>"
 #pragma once
 
 #include <cstdint>

@@ -557,7 +557,7 @@ TEST(InstallerRegistration, ReadsTheTwoPathsAsStoredAndClosesTheKey) {
     fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(fake::utf16(kFolder))};
     fake::regKeys[kKey][u"LauncherPath"] = {1, regSz(fake::utf16(kLauncher))};
     row.arrange();
-    installer::Registration reg{"stale", "stale"};
+    installer::Registration reg;
     EXPECT_EQ(installer::readRegistration(reg), row.opened);
     EXPECT_EQ(reg.folder, row.folder);
     EXPECT_EQ(reg.launcher, row.launcher);

@@ -166,7 +166,6 @@ TEST(ListFolderPromise, EveryLongNameDirectlyInItOnce) {
   };
   const Row rows[] = {
       {"files and a folder, nothing below", folder, inFolder},
-      {"with a trailing separator", folder + "\\", inFolder},
       {"an empty folder", empty, {}},
       {"600 names", many, manyNames},
   };
@@ -198,7 +197,7 @@ TEST(ListFolderPromise, RefusalsPassedOnWithNothingLeftOpen) {
     std::size_t names;
   };
   const Row rows[] = {
-      {"a missing folder", paths::join({folder, "none"}), 0, 0, {ERROR_PATH_NOT_FOUND, ERROR_FILE_NOT_FOUND}, 0},
+      {"a missing folder", paths::join({folder, "none"}), 0, 0, {ERROR_PATH_NOT_FOUND}, 0},
       // Windows answers ERROR_DIRECTORY; Wine, ERROR_INVALID_NAME.
       {"a file", file, 0, 0, {ERROR_DIRECTORY, ERROR_INVALID_NAME}, 0},
       {"the search refused", folder, ERROR_ACCESS_DENIED, 0, {ERROR_ACCESS_DENIED}, 0},
