@@ -83,7 +83,6 @@ bool inUse(std::uint32_t code, const std::string& path) {
   return plat::tryOpenForWriting(path) == win::ERROR_SHARING_VIOLATION;
 }
 
-
 // How one part of the install goes. One pass over the list of parts removes
 // each and checks what it left, so nothing is removed unchecked or checked
 // but never removed.
