@@ -209,7 +209,8 @@ void removeUninstallRegistration();
 // folder that cannot be removed, are marked for deletion at restart. The
 // last box says "removed" only when every part is gone, the key included
 // (checked by opening it); otherwise it lists what is left, in the order
-// above. A path that is not there counts as removed.
+// above. A path that is not there counts as removed. ownPath: the running
+// program's file, "" when it cannot be found (no copy is then its own).
 void uninstall(const std::string& ownPath);
 
 // Asks Windows to delete path at the next restart; the result is ignored
