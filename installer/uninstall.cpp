@@ -105,12 +105,12 @@ struct Part {
 
 // The install's parts in the order they go: eight at most.
 struct Install {
-  Part parts[8];
+  Part items[8];
   std::size_t count = 0;
 
   // Appends the part at folder\name (at folder itself without a name).
   void add(How how, const std::string& folder, const char* name = nullptr) {
-    if (count < std::size(parts)) parts[count++] = Part{name != nullptr ? paths::join({folder, name}) : folder, how};
+    if (count < std::size(items)) items[count++] = Part{name != nullptr ? paths::join({folder, name}) : folder, how};
   }
 };
 
@@ -176,31 +176,31 @@ std::string itemPath(const std::string& value, const std::string* laidOut, const
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
 // layout's otherwise.
-void installParts(const Registration& reg, const InstallPaths* layout, const std::string& self, Install& install) {
+void installParts(const Registration& reg, const InstallPaths* layout, const std::string& self, Install& parts) {
   bool folderTrusted = false, launcherTrusted = false;
   const std::string folder = itemPath(reg.folder, layout ? &layout->folder : nullptr, "tindlewick", folderTrusted);
   const std::string launcher =
       itemPath(reg.launcher, layout ? &layout->launcher : nullptr, "tindlewick.cmd", launcherTrusted);
   const bool ownFolder = !folder.empty() && folderTrusted;
   if (ownFolder) {
-    install.add(How::app, folder, "Tindlewick.exe");
-    install.add(How::file, folder, "state.json");
+    parts.add(How::app, folder, "Tindlewick.exe");
+    parts.add(How::file, folder, "state.json");
     // The simulator's atomic save writes state.json.tmp first; a crash may leave it.
-    install.add(How::file, folder, "state.json.tmp");
-    install.add(How::keptFiles, folder);
+    parts.add(How::file, folder, "state.json.tmp");
+    parts.add(How::keptFiles, folder);
   } else if (!folder.empty()) {
-    install.add(How::refused, folder);
+    parts.add(How::refused, folder);
   }
-  if (!launcher.empty()) install.add(launcherTrusted ? How::launcher : How::refused, launcher);
-  install.add(How::key, keyName);
+  if (!launcher.empty()) parts.add(launcherTrusted ? How::launcher : How::refused, launcher);
+  parts.add(How::key, keyName);
   if (ownFolder) {
     if (!self.empty() && isOwnUninstaller(self, folder))
-      install.add(How::self, self);
+      parts.add(How::self, self);
     else
-      install.add(How::uninstaller, folder, "Uninstall.exe");
+      parts.add(How::uninstaller, folder, "Uninstall.exe");
     // Last: Windows removes a folder (now or marked for a restart) only once
     // it is empty, so the uninstaller has left it by then.
-    install.add(How::folder, folder);
+    parts.add(How::folder, folder);
   }
 }
 
@@ -238,14 +238,14 @@ void uninstall(const std::string& ownPath) {
   if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
     return;
-  Install install;
-  installParts(reg, laidOut ? &layout : nullptr, ownPath, install);
+  Install parts;
+  installParts(reg, laidOut ? &layout : nullptr, ownPath, parts);
   leaveCurrentDir();
 
   // Whatever stays is named in the last box, in this order.
   std::string left;
-  for (std::size_t i = 0; i < install.count; ++i) {
-    const Part& part = install.parts[i];
+  for (std::size_t i = 0; i < parts.count; ++i) {
+    const Part& part = parts.items[i];
     switch (part.how) {
       case How::app:
         // A running simulator keeps its file and writes its state again when
