@@ -71,13 +71,24 @@ bool isUninstallSwitch(std::u16string_view argument) {
   return text::equalFold(argument, u"/uninstall") || text::equalFold(argument, u"--uninstall");
 }
 
+Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view ownName) {
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (isUninstallSwitch(args[i])) return Branch::uninstall;
+  // The uninstaller opened by itself (double-clicked in its folder) offers
+  // to uninstall, never to install over itself.
+  if (text::equalFold(ownName, u"Uninstall.exe")) return Branch::uninstall;
+  return Branch::install;
+}
+
 void runInstaller(std::u16string_view commandLine) {
-  const std::vector<std::u16string> args = splitCommandLine(commandLine);
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (isUninstallSwitch(args[i])) {
-      uninstall();
-      return;
-    }
+  std::string ownPath;
+  std::u16string ownName;
+  // Unknown, the name counts for nothing: the arguments alone decide.
+  if (plat::exePath(ownPath).empty())
+    ownName = text::toUtf16(std::string_view(ownPath).substr(ownPath.find_last_of("\\/") + 1));
+  if (chooseBranch(splitCommandLine(commandLine), ownName) == Branch::uninstall) {
+    uninstall(ownPath);
+    return;
   }
   // Taken before the question, which may stay open for as long as the user
   // likes: from here on the file cannot be renamed or replaced. Its error, if

@@ -37,6 +37,10 @@ std::string install(const plat::SelfFile& self) {
   std::string err = checkImage(std::string_view(reinterpret_cast<const char*>(appImage), appImageSize),
                                appImageSha256, self.path);
   if (!err.empty()) return err;
+  // So is an own file that is not the running program (a forged copy swapped
+  // in before it started) or cannot be held: the uninstaller would be copied
+  // from it, so nothing is made.
+  if (!self.error.empty()) return self.error;
   InstallPaths p;
   err = installPaths(p);
   if (!err.empty()) return err;
@@ -50,7 +54,7 @@ std::string install(const plat::SelfFile& self) {
   if (!err.empty()) return err;
   // A missing Start-menu entry does not stop the install, and is not reported.
   (void)createLauncher(p.launcher, p.app);
-  registerUninstall(p.folder, p.uninstaller);
+  registerUninstall(p.folder, p.uninstaller, p.launcher);
   messageBox(installSuccessText, setupCaption, installSuccessFlags);
   // Only now: the simulator must not open behind the success box.
   return plat::startProcess(p.app, p.folder);

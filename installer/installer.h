@@ -22,9 +22,9 @@ namespace installer {
 // ---- entry (entry.cpp) ----------------------------------------------------------
 
 // The whole run for one command line (as GetCommandLineW gives it): the
-// uninstall branch when an argument after the program's own path is the
-// uninstall switch, else the install question, the install and its failure
-// box. The install branch opens the program's own file before its question
+// uninstall branch when chooseBranch says so for its arguments and the
+// running program's own file name, else the install question, the install
+// and its failure box. The install branch opens the program's own file before its question
 // and holds it until the run ends, so the file that becomes the uninstaller
 // is the program that asked (see plat::openSelf); the uninstall branch does
 // not, since it must be able to move its own file away. Every path ends
@@ -42,6 +42,14 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 // "/uninstall" or "--uninstall" under Unicode simple case folding; whole
 // argument only.
 bool isUninstallSwitch(std::u16string_view argument);
+
+enum class Branch { install, uninstall };
+
+// Uninstall when an argument after the first (the program's path) is the
+// uninstall switch, or when the program's own file name (ownName, without
+// its folder; "" when it cannot be found) is "Uninstall.exe" in any letter
+// case (Unicode simple case folding). Install otherwise.
+Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view ownName);
 
 // ---- dialogs (dialogs.cpp) ------------------------------------------------------
 
@@ -105,8 +113,9 @@ extern const char damagedInstallerMessage[];  // "The file is damaged; download 
 [[nodiscard]] plat::Error checkImage(std::string_view image, const unsigned char (&expected)[32],
                                      const std::string& installerPath);
 
-// The embedded image checked against its recorded hash (before anything is
-// created; the error names self's path), layout, install folder, application
+// The embedded image checked against its recorded hash and the held own file
+// against the running program (self's error; both before anything is
+// created, and both errors name self's path), layout, install folder, application
 // file, uninstaller file (copied from self), launcher (failure ignored),
 // uninstall entry (reports nothing), success box, start of the simulator in
 // the install folder. Returns the first error of a step that ends the
@@ -136,11 +145,30 @@ std::string launcherScript(const std::string& app);
 
 // "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tindlewick" under HKCU.
 extern const char uninstallKeyPath[];
+// "LauncherPath": the eighth value, the launcher's full path.
+extern const char launcherValueName[];
 
-// Creates or opens the uninstall key and writes its seven values. Gives up
-// silently when the key cannot be created or opened; a failed value does not
-// stop the others; an opened key is always closed. Reports nothing.
-void registerUninstall(const std::string& folder, const std::string& uninstaller);
+// Creates or opens the uninstall key and writes its seven values, then the
+// launcher's path as the eighth. Gives up silently when the key cannot be
+// created or opened; a failed value does not stop the others; an opened key
+// is always closed. Reports nothing.
+void registerUninstall(const std::string& folder, const std::string& uninstaller, const std::string& launcher);
+
+// What the uninstall key says of the install: InstallLocation and
+// LauncherPath, each "" when it is missing, empty, not a REG_SZ or longer
+// than any path. Nothing here judges what they name.
+struct Registration {
+  std::string folder;
+  std::string launcher;
+};
+
+// False, reg untouched, when the key cannot be opened for reading
+// (KEY_QUERY_VALUE; closed at once); else its two paths in reg.
+bool readRegistration(Registration& reg);
+
+// False only when opening the key answers "not found": a key that refuses to
+// be opened is still there.
+bool uninstallKeyExists();
 
 // REG_SZ: the text in UTF-16 with one NUL unit, byte count 2 * (units + 1).
 // The result is ignored.
@@ -155,26 +183,35 @@ void removeUninstallRegistration();
 
 // ---- uninstall (uninstall.cpp) --------------------------------------------------
 
-// Asks, then resolves the layout against the current directory it was
+// Removes the install the uninstall key names, from whatever copy runs it
+// and in whatever environment: the key's InstallLocation and LauncherPath
+// (the layout's for a value the key lacks or leaves empty, and the whole
+// layout when there is no key that can be opened). A value that is not a
+// full path ending in the install's own name (Tindlewick, Tindlewick.cmd) is
+// refused: not touched, and named in the last box. Ends silently, without a
+// box, when there is neither a key nor a layout.
+//
+// Asks; then resolves the layout against the current directory it was
 // started in and leaves that directory for the system folder (a current
-// directory cannot be removed). An installed uninstaller (a file named
-// Uninstall.exe beside Tindlewick.exe or state.json) removes the install it
-// lies in, whatever LOCALAPPDATA says; the launcher and the uninstall entry
-// are always the layout's. Then removes the application file; while the
-// simulator runs (its file, a regular file, is in use) it asks to close it
-// and retry, and Cancel (or a box that cannot be shown) ends the uninstall
-// with nothing removed; anything else at that path is not waited for. Then
-// removes the simulator's state file (and the temporary file of its atomic
-// save, and the unreadable state it set aside), the launcher, the uninstall
-// key and the uninstaller file: the running uninstaller cannot be deleted,
-// so it moves to the user's temporary folder. Then removes the install
-// folder if it is empty, and never when it is a link (a junction or a
-// symbolic link). Only an uninstaller that cannot move, and a folder that
-// cannot be removed, are marked for deletion at restart. The last box says
-// "removed" only when every one of these files and the folder is gone;
-// otherwise it lists what is left. A path that is not there counts as
-// removed. Ends silently, without a box, when the layout is unavailable.
-void uninstall();
+// directory cannot be removed). Then the install's parts, in this order: the
+// application file (while the simulator runs, its file a regular file in
+// use, it asks to close it and retry; Cancel, or a box that cannot be shown,
+// ends the uninstall with nothing removed); the state file, the temporary
+// file of its atomic save and every kept state file directly in the folder
+// (kept::isKeptStateName, listed only now); the launcher (only a plain
+// file); the uninstall key; the uninstaller; the folder, only when empty and
+// never when it is a link. The running program is the install's own
+// uninstaller only when it is named Uninstall.exe and its folder is the
+// install folder by identity (plat::fileIdentity); it cannot be deleted, so
+// it moves to the user's temporary folder. Any other copy, and its folder,
+// are never touched; an Uninstall.exe in the install folder that is not the
+// running program is deleted. Only an uninstaller that cannot go now, and a
+// folder that cannot be removed, are marked for deletion at restart. The
+// last box says "removed" only when every part is gone, the key included
+// (checked by opening it); otherwise it lists what is left, in the order
+// above. A path that is not there counts as removed. ownPath: the running
+// program's file, "" when it cannot be found (no copy is then its own).
+void uninstall(const std::string& ownPath);
 
 // Asks Windows to delete path at the next restart; the result is ignored
 // (Windows refuses it to users without administrator rights).

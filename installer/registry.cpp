@@ -1,4 +1,7 @@
 // The per-user uninstall entry in the Windows list of installed programs.
+#include <algorithm>
+#include <iterator>
+
 #include "installer/installer.h"
 #include "platform/bound_procs.h"
 #include "platform/text.h"
@@ -6,6 +9,7 @@
 namespace installer {
 
 const char uninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
+const char launcherValueName[] = "LauncherPath";
 
 namespace {
 
@@ -36,7 +40,7 @@ void setRegDWORD(win::Handle key, const std::string& name, std::uint32_t value) 
                            static_cast<std::uint32_t>(sizeof data));
 }
 
-void registerUninstall(const std::string& folder, const std::string& uninstaller) {
+void registerUninstall(const std::string& folder, const std::string& uninstaller, const std::string& launcher) {
   const auto subKey = text::utf16Ptr(uninstallKeyPath);
   win::Handle key = 0;
   std::uint32_t disposition = 0;  // created or opened: either is fine
@@ -54,6 +58,50 @@ void registerUninstall(const std::string& folder, const std::string& uninstaller
   setRegString(key, "UninstallString", "\"" + uninstaller + "\" /uninstall");
   setRegDWORD(key, "NoModify", 1);
   setRegDWORD(key, "NoRepair", 1);
+  // Where the launcher went: the uninstall removes it from there, whatever
+  // APPDATA says by then.
+  setRegString(key, launcherValueName, launcher);
+}
+
+namespace {
+
+// The uninstall key's REG_SZ value up to its first NUL; "" when it is
+// missing, of another type, longer than any path, or cannot be read.
+std::string readString(const char16_t* name) {
+  const auto subKey = text::utf16Ptr(uninstallKeyPath);
+  // Room for the longest path Windows has, and for the NUL the system adds
+  // to a text stored without one.
+  char16_t buffer[32768 + 1];
+  auto bytes = static_cast<std::uint32_t>(sizeof buffer);
+  if (win::api::RegGetValueW(win::HKEY_CURRENT_USER, subKey.get(), name, win::RRF_RT_REG_SZ, nullptr, buffer,
+                             &bytes) != 0)
+    return "";
+  const std::u16string_view value(buffer, std::min<std::size_t>(bytes / sizeof(char16_t), std::size(buffer)));
+  return text::toUtf8(value.substr(0, value.find(u'\0')));
+}
+
+// Opens the uninstall key for reading, and closes it: the system's answer.
+std::int32_t openUninstallKey() {
+  const auto subKey = text::utf16Ptr(uninstallKeyPath);
+  win::Handle key = 0;
+  const std::int32_t result =
+      win::api::RegOpenKeyExW(win::HKEY_CURRENT_USER, subKey.get(), 0, win::KEY_QUERY_VALUE, &key);
+  if (result == 0 && key != 0) win::api::RegCloseKey(key);
+  return result;
+}
+
+}  // namespace
+
+bool readRegistration(Registration& reg) {
+  if (openUninstallKey() != 0) return false;
+  reg.folder = readString(u"InstallLocation");
+  reg.launcher = readString(u"LauncherPath");
+  return true;
+}
+
+bool uninstallKeyExists() {
+  // Only "not found" means gone: a key that refuses to be opened is still there.
+  return openUninstallKey() != static_cast<std::int32_t>(win::ERROR_FILE_NOT_FOUND);
 }
 
 void removeUninstallRegistration() {

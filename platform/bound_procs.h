@@ -63,6 +63,8 @@ enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Nt
   X(Advapi32, RegCloseKey, std::int32_t, (Handle key)) \
   X(Advapi32, RegDeleteTreeW, std::int32_t, (Handle root, const char16_t* subKey)) \
   X(Advapi32, SystemFunction036, std::uint8_t, (void* buffer, std::uint32_t length)) \
+  X(Advapi32, RegOpenKeyExW, std::int32_t, (Handle root, const char16_t* subKey, std::uint32_t options, std::uint32_t access, Handle* result)) \
+  X(Advapi32, RegGetValueW, std::int32_t, (Handle key, const char16_t* subKey, const char16_t* valueName, std::uint32_t flags, std::uint32_t* type, void* data, std::uint32_t* byteCount)) \
   X(BcryptPrimitives, ProcessPrng, std::int32_t, (std::uint8_t* buffer, std::size_t count)) \
   X(Bcrypt, BCryptGenRandom, std::int32_t, (Handle algorithm, std::uint8_t* buffer, std::uint32_t count, std::uint32_t flags)) \
   X(Bcrypt, BCryptHash, std::int32_t, (Handle algorithm, const std::uint8_t* secret, std::uint32_t secretSize, const std::uint8_t* input, std::uint32_t inputSize, std::uint8_t* output, std::uint32_t outputSize)) \

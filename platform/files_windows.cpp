@@ -175,6 +175,51 @@ std::uint32_t tryOpenForWriting(const std::string& path) {
   return 0;
 }
 
+std::uint32_t listFolder(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  // Every name: the caller filters. A pattern such as "state.json.bad*" would
+  // also match a file whose short 8.3 name happens to fit it.
+  const Wide pattern(folder + "\\*");
+  WIN32_FIND_DATAW found;
+  // The basic level leaves the short names out.
+  HANDLE search = FindFirstFileExW(pattern.get(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    // A folder with no entry at all (a drive's root) answers "no file".
+    return code == ERROR_FILE_NOT_FOUND ? 0 : code;
+  }
+  DWORD code = 0;
+  for (;;) {
+    const wchar_t* name = found.cFileName;
+    const bool dots = name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+    if (!dots) names.push_back(text::toUtf8(reinterpret_cast<const char16_t*>(name)));
+    if (!FindNextFileW(search, &found)) {
+      code = GetLastError();
+      break;
+    }
+  }
+  FindClose(search);
+  if (code == ERROR_NO_MORE_FILES) return 0;
+  names.clear();
+  return code;
+}
+
+std::uint32_t fileIdentity(const std::string& path, FileIdentity& identity) {
+  // No access asked for and everything shared: a running program's file and
+  // a folder someone works in answer too. Backup semantics opens a folder.
+  HANDLE file = CreateFileW(Wide(path).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool read = GetFileInformationByHandle(file, &info) != 0;
+  const DWORD code = read ? 0 : GetLastError();
+  CloseHandle(file);
+  if (!read) return code;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return 0;
+}
+
 PathKind pathKind(const std::string& path) {
   const DWORD attrs = GetFileAttributesW(Wide(path).get());
   if (attrs == INVALID_FILE_ATTRIBUTES) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -110,6 +111,35 @@ PathKind pathKind(const std::string& path);
 // running program's file and a protected one alike (ERROR_ACCESS_DENIED):
 // this tells the two apart.
 [[nodiscard]] ErrorCode tryOpenForWriting(const std::string& path);
+
+// The names directly in a folder (given without a trailing separator; files
+// and folders alike, never what is below them), as the system stores them:
+// long names only, without "." and "..". Every name is listed and nothing
+// filtered by a pattern, since a pattern given to the system also matches
+// the short 8.3 names. 0 with names filled (empty for an empty folder, and
+// when the system answers "no file", as for a drive's root with nothing on
+// it); otherwise the system's code, and names empty: ERROR_PATH_NOT_FOUND
+// when nothing is there, ERROR_DIRECTORY (Wine: ERROR_INVALID_NAME) for a
+// file, another code when it cannot be read.
+[[nodiscard]] ErrorCode listFolder(const std::string& folder, std::vector<std::string>& names);
+
+// What makes a file or folder itself, whatever path names it: the volume's
+// serial number and the file index on it. Two paths name the same file or
+// folder exactly when both identities can be read and are equal (another
+// letter case, another drive letter for the same volume, "..", a link
+// followed to its target). A copy, or a folder deleted and made again, has
+// another identity.
+struct FileIdentity {
+  std::uint32_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what is at path (a link is followed). Opens it without
+// asking for any access and sharing everything, so a running program's
+// file or a folder in use answers too; closes it on every path. 0 or the
+// system error code (identity is then left as it was).
+[[nodiscard]] ErrorCode fileIdentity(const std::string& path, FileIdentity& identity);
 
 // The user's temporary folder as the system gives it (from TMP, else TEMP,
 // else the profile or Windows folder), ending in a backslash. It need not

@@ -141,6 +141,8 @@ constexpr Handle HKEY_CURRENT_USER =
 constexpr std::uint32_t REG_SZ = 1;
 constexpr std::uint32_t REG_DWORD = 4;
 constexpr std::uint32_t KEY_WRITE = 0x20006;
+constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
+constexpr std::uint32_t RRF_RT_REG_SZ = 0x00000002;  // RegGetValueW: REG_SZ only, NUL-terminated
 
 // Files
 constexpr std::uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
@@ -162,5 +164,6 @@ constexpr std::uint32_t ERROR_NOT_SAME_DEVICE = 17;
 constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
 constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
 constexpr std::uint32_t ERROR_DIRECTORY = 267;
+constexpr std::uint32_t ERROR_MORE_DATA = 234;
 
 }  // namespace win

@@ -44,6 +44,7 @@ void checkRegistration(const Profile& p, const std::string& what) {
       {L"UninstallString", REG_SZ, regSz(L"\"" + p.uninstaller + L"\" /uninstall")},
       {L"NoModify", REG_DWORD, regDword(1)},
       {L"NoRepair", REG_DWORD, regDword(1)},
+      {L"LauncherPath", REG_SZ, regSz(p.launcher)},
   };
   for (const auto& w : wants) {
     RegValue v = readRegValue(HKEY_CURRENT_USER, kUninstallKey, w.name);
@@ -214,9 +215,9 @@ void ownFileSwappedDuringQuestion(const std::string& real, const std::string& pl
 
 // The installer's file swapped before a line of it runs (started
 // suspended): the file at its path is not the one the running program was
-// mapped from, and the install fails at the uninstaller file, naming the
-// file. planted: another program, or a forged copy of the installer whose
-// headers are the running program's.
+// mapped from, and the install fails after the Yes, naming the file, before
+// anything is made. planted: another program, or a forged copy of the
+// installer whose headers are the running program's.
 void ownFileSwappedBeforeStart(const std::string& real, const std::string& planted, const std::string& what,
                                const wchar_t* profile) {
   Profile p = makeProfile(profile);
@@ -244,10 +245,10 @@ void ownFileSwappedBeforeStart(const std::string& real, const std::string& plant
   check(waitExit(setup, kWaitMs, code) && code == 0, what + ": the installer exits with 0");
   check(!installed && simWindows(0).empty(), what + ": no simulator is started");
   closeStartedSim();
-  check(fileExists(p.appFile) && !fileExists(p.uninstaller) && !fileExists(p.launcher) &&
-            !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
-        what + ": the application file only, as after any failure at the uninstaller file",
-        "install folder: " + listText(listTree(p.installDir)));
+  const auto localLeft = listLocal(p), roamingLeft = listTree(p.roaming);
+  check(localLeft.empty() && roamingLeft.empty() && !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+        what + ": no file, folder, launcher or registry key is created",
+        "Local: " + listText(localLeft) + "; Roaming: " + listText(roamingLeft));
   checkUninstallerNotPlanted(p, real, planted, what);
 }
 
@@ -421,17 +422,29 @@ void scenarioReinstall() {
     closeSim(sim, live, code);
   }
 
-  // The uninstaller run without arguments offers to install, rewrites the
-  // application file, and cannot copy itself over itself.
-  if (check(start(p.uninstaller, L"", p.env, setup) && waitBox(setup.pid, b) && b.text == kInstallQuestion &&
-                answer(b, IDYES) && waitBox(setup.pid, b),
-            "Uninstall.exe without arguments: asks to install, then a box")) {
-    checkBox(b,
-             std::wstring(kInstallFailurePrefix) + L"open " + p.uninstaller + L": " + systemMessage(ERROR_SHARING_VIOLATION),
-             kSetupCaption, "OK", "Uninstall.exe without arguments: failure box");
-    answer(b, IDOK);
-    check(waitExit(setup, kWaitMs, code) && code == 0 && simWindows(0).empty(),
-          "Uninstall.exe without arguments: exits with 0, no simulator started");
+  // The uninstaller opened without arguments, as a double-click in its
+  // folder opens it: it offers to uninstall, and No keeps everything.
+  {
+    const std::string what = "Uninstall.exe without arguments";
+    std::string app, uninst, launcher, state;
+    readBytes(p.appFile, app);
+    readBytes(p.uninstaller, uninst);
+    readBytes(p.launcher, launcher);
+    readBytes(p.stateFile, state);
+    const std::wstring commandLine = L"\"" + p.uninstaller + L"\"";
+    StartOptions asOpened;
+    asOpened.cmdLine = &commandLine;
+    asOpened.currentDirectory = &p.installDir;
+    if (check(start(p.uninstaller, L"", p.env, setup, asOpened) && waitBox(setup.pid, b), what + ": a box appears")) {
+      checkBox(b, kUninstallQuestion, kUninstallCaption, "Yes/No", what + ": the uninstall question");
+      answer(b, IDNO);
+      check(waitExit(setup, kWaitMs, code) && code == 0 && !anyBox(setup.pid), what + ": No, and it exits with 0");
+    }
+    std::string a, u, l, s;
+    check(readBytes(p.appFile, a) && readBytes(p.uninstaller, u) && readBytes(p.launcher, l) &&
+              readBytes(p.stateFile, s) && a == app && u == uninst && l == launcher && s == state &&
+              regKeyExists(HKEY_CURRENT_USER, kUninstallKey) && simWindows(0).empty(),
+          what + ": every file, the launcher and the key stay as they were; no simulator starts");
   }
 
   // No app data folders.

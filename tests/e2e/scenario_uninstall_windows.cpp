@@ -174,6 +174,21 @@ bool makeLink(const std::wstring& target, const std::wstring& link) {
   return isLink(link);
 }
 
+// The same path through the drive Wine gives the Unix root ("Z:\..."), or
+// "" where there is none.
+std::wstring unixDrivePath(const std::wstring& path) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unixName =
+      reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) return L"";
+  char* const name = unixName(path.c_str());
+  if (name == nullptr) return L"";
+  std::wstring out = L"Z:" + wide(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  std::replace(out.begin(), out.end(), L'/', L'\\');
+  return out;
+}
+
 bool installGone(const Profile& p) {
   return !fileExists(p.appFile) && !fileExists(p.stateFile) && !fileExists(p.launcher) &&
          !regKeyExists(HKEY_CURRENT_USER, kUninstallKey);
@@ -261,28 +276,136 @@ void scenarioUninstall() {
     checkNoMarks("started in its folder");
   }
 
-  // The installed uninstaller run under another LOCALAPPDATA (a script's, a
-  // moved profile's) removes the install it lies in.
-  Profile o = makeProfile(L"uninstall-other-local");
-  if (installFully(o, "another LOCALAPPDATA")) {
+  // The installed uninstaller in another environment (a script's, another
+  // account's, a moved profile's): both variables pointing elsewhere, or
+  // both unset. The install the key names goes, launcher included.
+  for (const bool unset : {false, true}) {
+    const std::string what = unset ? "both variables unset" : "both variables changed";
+    Profile o = makeProfile(unset ? L"uninstall-no-variables" : L"uninstall-other-variables");
+    if (!installFully(o, what)) continue;
     std::string oUninst;
     readBytes(o.uninstaller, oUninst);
     const std::wstring elsewhere = joinPath(o.root, L"Elsewhere");
-    makeDirs(elsewhere);
-    Env env = appEnv(elsewhere, o.roaming);
+    makeDirs(joinPath(elsewhere, L"Local"));
+    makeDirs(joinPath(elsewhere, L"Roaming"));
+    Env env;
+    if (!unset) env = appEnv(joinPath(elsewhere, L"Local"), joinPath(elsewhere, L"Roaming"));
     env.set.push_back({L"TEMP", o.temp});
     env.set.push_back({L"TMP", o.temp});
     const std::wstring oCommand = uninstallCommand();
     clearPendingRenames();
     StartOptions plain;
     plain.cmdLine = &oCommand;
-    uninstallRunWith(env, o.uninstaller, plain, L"", kUninstallDone, "another LOCALAPPDATA");
+    uninstallRunWith(env, o.uninstaller, plain, L"", kUninstallDone, what);
     check(installGone(o) && !dirExists(o.installDir),
-          "another LOCALAPPDATA: its own install is removed, the launcher and the key with it",
+          what + ": the registered install is removed, the launcher and the key with it",
           listText(listTree(o.installDir)));
-    check(listTree(elsewhere).empty(), "another LOCALAPPDATA: nothing is made there", listText(listTree(elsewhere)));
-    checkMovedUninstaller(o, oUninst, "another LOCALAPPDATA");
-    checkNoMarks("another LOCALAPPDATA");
+    const auto there = listTree(elsewhere);
+    check(there == std::vector<std::wstring>{L"Local", L"Roaming"}, what + ": nothing is made elsewhere",
+          listText(there));
+    checkMovedUninstaller(o, oUninst, what);
+    checkNoMarks(what);
+  }
+
+  // The installed uninstaller started by another path to its own folder (the
+  // drive Wine gives the Unix root): it is still the install's uninstaller,
+  // and moves out of the folder.
+  Profile z = makeProfile(L"uninstall-other-path");
+  if (installFully(z, "started by another path")) {
+    const std::string what = "started by another path";
+    std::string zUninst;
+    readBytes(z.uninstaller, zUninst);
+    const std::wstring other = unixDrivePath(z.uninstaller);
+    if (check(!other.empty() && fileExists(other), what + ": the uninstaller has a Z: path too", utf8(other))) {
+      const std::wstring zCommand = L"\"" + other + L"\" /uninstall";
+      clearPendingRenames();
+      StartOptions byOther;
+      byOther.cmdLine = &zCommand;
+      uninstallRunWith(z.env, other, byOther, L"", kUninstallDone, what);
+      check(installGone(z) && !dirExists(z.installDir), what + ": everything is removed, the folder too",
+            listText(listTree(z.installDir)));
+      checkMovedUninstaller(z, zUninst, what);
+      checkNoMarks(what);
+    }
+  }
+
+  // A copy of the install folder the user made: its uninstaller removes the
+  // registered install and leaves the copy as it is.
+  Profile bk = makeProfile(L"uninstall-backup");
+  if (installFully(bk, "a backup copy")) {
+    const std::string what = "a backup copy";
+    const std::wstring backup = joinPath(joinPath(bk.root, L"Backup"), L"Tindlewick");
+    const std::wstring names[] = {L"Tindlewick.exe", L"Uninstall.exe", L"state.json"};
+    std::vector<std::string> bytes;
+    bool copied = makeDirs(backup);
+    for (const auto& name : names) {
+      std::string b;
+      copied = copied && copyFile(joinPath(bk.installDir, name), joinPath(backup, name)) &&
+               readBytes(joinPath(backup, name), b);
+      bytes.push_back(b);
+    }
+    if (check(copied, what + ": the install folder copied to Backup\\Tindlewick")) {
+      clearPendingRenames();
+      uninstallRun(bk, joinPath(backup, L"Uninstall.exe"), nullptr, L"/uninstall", kUninstallDone, what);
+      check(installGone(bk) && !dirExists(bk.installDir), what + ": the registered install is removed, launcher and key",
+            listText(listTree(bk.installDir)));
+      bool same = listTree(backup) == std::vector<std::wstring>{L"Tindlewick.exe", L"Uninstall.exe", L"state.json"};
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::string now;
+        same = same && readBytes(joinPath(backup, names[i]), now) && now == bytes[i];
+      }
+      check(same, what + ": the backup stays byte for byte", listText(listTree(backup)));
+      check(listTree(bk.temp).empty(), what + ": nothing is moved to the temporary folder", listText(listTree(bk.temp)));
+      checkNoMarks(what);
+    }
+  }
+
+  // A copy of the uninstaller among a user's own files, beside a state.json
+  // and a state.json.bad of the user's: those stay as they are.
+  Profile pl = makeProfile(L"uninstall-planted");
+  if (installFully(pl, "a planted copy")) {
+    const std::string what = "a planted copy";
+    const std::wstring project = joinPath(joinPath(pl.root, L"Documents"), L"MyProject");
+    const std::string userState = "{\"the user's\": \"own state\"}";
+    const std::string userBad = "the user's own kept file";
+    const bool planted = makeDirs(project) && writeBytes(joinPath(project, L"state.json"), userState) &&
+                         writeBytes(joinPath(project, L"state.json.bad"), userBad) &&
+                         copyFile(pl.uninstaller, joinPath(project, L"Uninstall.exe"));
+    if (check(planted, what + ": Documents\\MyProject holds state.json, state.json.bad and Uninstall.exe")) {
+      clearPendingRenames();
+      uninstallRun(pl, joinPath(project, L"Uninstall.exe"), nullptr, L"/uninstall", kUninstallDone, what);
+      std::string s, b;
+      check(readBytes(joinPath(project, L"state.json"), s) && s == userState &&
+                readBytes(joinPath(project, L"state.json.bad"), b) && b == userBad &&
+                fileExists(joinPath(project, L"Uninstall.exe")),
+            what + ": the user's state.json and state.json.bad stay byte for byte", listText(listTree(project)));
+      check(installGone(pl) && !dirExists(pl.installDir), what + ": the registered install is removed",
+            listText(listTree(pl.installDir)));
+      checkNoMarks(what);
+    }
+  }
+
+  // The state files the simulator kept aside go with the install, and only
+  // they: a file of another name keeps the folder, which the last box names.
+  Profile k = makeProfile(L"uninstall-kept");
+  if (installFully(k, "kept state files")) {
+    const std::string what = "kept state files";
+    const std::wstring other = joinPath(k.installDir, L"state.json.bad.old");
+    const bool planted = writeBytes(joinPath(k.installDir, L"state.json.bad"), "\xEF\xBB\xBF{}") &&
+                         writeBytes(joinPath(k.installDir, L"state.json.bad.2"), "{") &&
+                         writeBytes(other, "the user's own");
+    if (check(planted, what + ": state.json.bad, state.json.bad.2 and state.json.bad.old planted")) {
+      const std::wstring kCommand = uninstallCommand();
+      clearPendingRenames();
+      uninstallRun(k, k.uninstaller, &kCommand, L"", kUninstallLeftPrefix + k.installDir, what);
+      const auto left = listTree(k.installDir);
+      check(left == std::vector<std::wstring>{L"state.json.bad.old"},
+            what + ": state.json.bad and state.json.bad.2 are removed, state.json.bad.old alone stays", listText(left));
+      std::string o;
+      check(readBytes(other, o) && o == "the user's own", what + ": state.json.bad.old keeps its bytes");
+      check(installGone(k), what + ": the application, state.json, the launcher and the key are removed");
+      clearPendingRenames();
+    }
   }
 
   // A folder where the simulator's file was is not a running simulator: no
@@ -381,6 +504,7 @@ void scenarioUninstall() {
 
   // Nothing installed at all: both boxes all the same.
   Profile empty = makeProfile(L"uninstall-nothing");
+  regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
   clearPendingRenames();
   uninstallRun(empty, empty.setup, nullptr, L"/uninstall", kUninstallDone, "nothing installed");
   check(listLocal(empty).empty() && listTree(empty.roaming).empty() && listTree(empty.temp).empty(),

@@ -99,12 +99,27 @@ struct Node {
   // away whatever its target holds) leaves it at target only.
   bool link = false;
   std::string target;
+  // Something that cannot be looked at (its attributes refused): pathKind
+  // answers unknown, and it is taken to exist.
+  bool unknownKind = false;
+  // The file's identity on its volume (plat::fileIdentity): given out at the
+  // first question, kept across renames, and new for a node made again
+  // after it was removed. 0: not asked yet.
+  std::uint64_t identity = 0;
 };
-// Paths exactly as the code passes them (no normalisation here).
+// Paths exactly as the code passes them (no normalisation here), but for
+// aliases below.
 extern std::map<std::string, Node> files;
+// Other texts for one folder, as another letter case, a drive letter given
+// to a folder (subst) or a share of a local folder are on Windows: a path
+// that is the key, or begins with it and a backslash, names what the same
+// path with the value in its place names, in every platform function. The
+// call log keeps the text passed.
+extern std::map<std::string, std::string> aliases;
+std::string resolve(const std::string& path);
 // An injected failure: the first operation op ("mkdir", "open", "write", "close",
 // "read", "flush", "rename", "delete", "move", "move-over", "rmdir",
-// "fork/exec", "chdir", "fullpath") on path fails with code ("rename" is
+// "fork/exec", "chdir", "fullpath", "list", "identity") on path fails with code ("rename" is
 // replaceFile's last step, on its target; "move" is movePath and "move-over"
 // movePathOver, on their source).
 // For "write", keepBytes bytes reach the file before the failure (disk full).

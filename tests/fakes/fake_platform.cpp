@@ -4,6 +4,7 @@
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
 //   "movePath <from> -> <to>"   "movePathOver <from> -> <to>"   "removeDir <path>"   "pathExists <path>"
 //   "tempDir"   "pathKind <path>"   "tryOpenForWriting <path>"   "fullPath <path>"   "systemDir"
+//   "listFolder <path>"   "fileIdentity <path>"
 //   "setCurrentDir <path>"   "sleepMs <ms>"
 //   "startProcess <path> in=<folder>"   "openSelf <path>"   "readSelf <path>"   "closeSelf <path>"
 //
@@ -14,6 +15,7 @@
 // never while it is the current directory, a link to a folder elsewhere (see
 // Node::link).
 #include <cctype>
+#include <functional>
 
 #include "platform/paths.h"
 #include "tests/fakes/fake.h"
@@ -21,6 +23,7 @@
 namespace fake {
 
 std::map<std::string, Node> files;
+std::map<std::string, std::string> aliases;
 std::vector<Failure> failures;
 std::map<std::string, std::string> env;
 std::string exe;
@@ -57,12 +60,14 @@ std::uintptr_t nextHandle = 0x5000;
 // Open through openSelf: read sharing only, so no write, replace or delete.
 bool held(const std::string& path) {
   for (const auto& [handle, file] : heldFiles)
-    if (file.path == path) return true;
+    if (resolve(file.path) == path) return true;
   return false;
 }
 
 // Open in another program (Node::inUse, Node::lockedSleeps).
 bool busy(const Node& node) { return node.inUse || node.lockedSleeps != 0; }
+
+std::uint64_t nextIdentity = 1;
 
 bool isDir(const std::string& path) {
   auto it = files.find(path);
@@ -70,7 +75,7 @@ bool isDir(const std::string& path) {
 }
 
 bool isRunning(const std::string& path, const Node& node) {
-  return node.running || (!node.dir && !exe.empty() && path == exe);
+  return node.running || (!node.dir && !exe.empty() && path == resolve(exe));
 }
 
 // Windows' code for a path that is not there: the file, or already its folder.
@@ -141,6 +146,8 @@ struct Init {
   Init() {
     onReset([] {
       files.clear();
+      aliases.clear();
+      nextIdentity = 1;
       failures.clear();
       env.clear();
       exe.clear();
@@ -175,6 +182,14 @@ std::uint32_t renameRefusal(const char* op, const std::string& from, const std::
   if (!parent.empty() && !isDir(parent)) return win::ERROR_PATH_NOT_FOUND;
   if (volumeOf(from) != volumeOf(to)) return win::ERROR_NOT_SAME_DEVICE;
   return 0;
+}
+
+std::string resolve(const std::string& path) {
+  for (const auto& [alias, real] : aliases)
+    if (path == alias || (path.size() > alias.size() && path.compare(0, alias.size(), alias) == 0 &&
+                          path[alias.size()] == '\\'))
+      return real + path.substr(alias.size());
+  return path;
 }
 
 void fail(const std::string& op, const std::string& path, std::uint32_t code, std::size_t keepBytes) {
@@ -242,8 +257,9 @@ std::string exePath(std::string& path) {
   return "";
 }
 
-std::string makeDirs(const std::string& path, unsigned mode) {
-  calls.push_back("makeDirs " + path + " mode=" + std::to_string(mode));
+std::string makeDirs(const std::string& given, unsigned mode) {
+  calls.push_back("makeDirs " + given + " mode=" + std::to_string(mode));
+  const std::string path = fake::resolve(given);
   fake::Failure f;
   if (fake::takeFailure("mkdir", path, f)) return osError("mkdir", path, f.code);
   // Check the whole chain first: a file anywhere in it is in the way.
@@ -270,8 +286,9 @@ std::string makeDirs(const std::string& path, unsigned mode) {
   return "";
 }
 
-std::string readFile(const std::string& path, std::string& bytes, ErrorCode& code) {
-  calls.push_back("readFile " + path);
+std::string readFile(const std::string& given, std::string& bytes, ErrorCode& code) {
+  calls.push_back("readFile " + given);
+  const std::string path = fake::resolve(given);
   bytes.clear();
   code = 0;
   fake::Failure f;
@@ -291,7 +308,8 @@ std::string readFile(const std::string& path, std::string& bytes, ErrorCode& cod
 
 namespace {
 
-std::string writeWhole(const std::string& path, std::string_view bytes, unsigned mode) {
+std::string writeWhole(const std::string& given, std::string_view bytes, unsigned mode) {
+  const std::string path = fake::resolve(given);
   fake::Failure f;
   if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
   const auto parent = fake::parentOf(path);
@@ -322,9 +340,10 @@ std::string writeFile(const std::string& path, std::string_view bytes, unsigned 
   return writeWhole(path, bytes, mode);
 }
 
-std::string replaceFile(const std::string& path, std::string_view bytes, unsigned mode) {
-  calls.push_back("replaceFile " + path + " mode=" + std::to_string(mode) +
+std::string replaceFile(const std::string& given, std::string_view bytes, unsigned mode) {
+  calls.push_back("replaceFile " + given + " mode=" + std::to_string(mode) +
                   " bytes=" + std::to_string(bytes.size()));
+  const std::string path = fake::resolve(given);
   const std::string tmp = path + ".tmp";
   auto dropTmp = [&] {
     auto it = fake::files.find(tmp);
@@ -358,8 +377,9 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   return "";
 }
 
-std::uint32_t deleteFile(const std::string& path) {
-  calls.push_back("deleteFile " + path);
+std::uint32_t deleteFile(const std::string& given) {
+  calls.push_back("deleteFile " + given);
+  const std::string path = fake::resolve(given);
   fake::Failure f;
   if (fake::takeFailure("delete", path, f)) return f.code;
   auto it = fake::files.find(path);
@@ -370,8 +390,9 @@ std::uint32_t deleteFile(const std::string& path) {
   return 0;
 }
 
-std::uint32_t movePath(const std::string& from, const std::string& to) {
-  calls.push_back("movePath " + from + " -> " + to);
+std::uint32_t movePath(const std::string& givenFrom, const std::string& givenTo) {
+  calls.push_back("movePath " + givenFrom + " -> " + givenTo);
+  const std::string from = fake::resolve(givenFrom), to = fake::resolve(givenTo);
   if (const std::uint32_t refused = fake::renameRefusal("move", from, to)) return refused;
   auto it = fake::files.find(from);
   if (fake::files.count(to) != 0) return win::ERROR_ALREADY_EXISTS;
@@ -393,8 +414,9 @@ std::uint32_t movePath(const std::string& from, const std::string& to) {
   return 0;
 }
 
-std::uint32_t movePathOver(const std::string& from, const std::string& to) {
-  calls.push_back("movePathOver " + from + " -> " + to);
+std::uint32_t movePathOver(const std::string& givenFrom, const std::string& givenTo) {
+  calls.push_back("movePathOver " + givenFrom + " -> " + givenTo);
+  const std::string from = fake::resolve(givenFrom), to = fake::resolve(givenTo);
   if (const std::uint32_t refused = fake::renameRefusal("move-over", from, to)) return refused;
   auto it = fake::files.find(from);
   auto target = fake::files.find(to);
@@ -410,8 +432,9 @@ std::uint32_t movePathOver(const std::string& from, const std::string& to) {
   return 0;
 }
 
-std::uint32_t removeDir(const std::string& path) {
-  calls.push_back("removeDir " + path);
+std::uint32_t removeDir(const std::string& given) {
+  calls.push_back("removeDir " + given);
+  const std::string path = fake::resolve(given);
   fake::Failure f;
   if (fake::takeFailure("rmdir", path, f)) return f.code;
   auto it = fake::files.find(path);
@@ -437,13 +460,15 @@ std::uint32_t removeDir(const std::string& path) {
   return 0;
 }
 
-bool pathExists(const std::string& path) {
-  calls.push_back("pathExists " + path);
+bool pathExists(const std::string& given) {
+  calls.push_back("pathExists " + given);
+  const std::string path = fake::resolve(given);
   return fake::files.count(path) != 0;
 }
 
-std::uint32_t tryOpenForWriting(const std::string& path) {
-  calls.push_back("tryOpenForWriting " + path);
+std::uint32_t tryOpenForWriting(const std::string& given) {
+  calls.push_back("tryOpenForWriting " + given);
+  const std::string path = fake::resolve(given);
   fake::Failure f;
   if (fake::takeFailure("open", path, f)) return f.code;
   auto it = fake::files.find(path);
@@ -453,12 +478,42 @@ std::uint32_t tryOpenForWriting(const std::string& path) {
   return 0;
 }
 
-PathKind pathKind(const std::string& path) {
-  calls.push_back("pathKind " + path);
+PathKind pathKind(const std::string& given) {
+  calls.push_back("pathKind " + given);
+  const std::string path = fake::resolve(given);
   auto it = fake::files.find(path);
   if (it == fake::files.end()) return PathKind::missing;
+  if (it->second.unknownKind) return PathKind::unknown;
   if (it->second.link) return PathKind::link;
   return it->second.dir ? PathKind::folder : PathKind::file;
+}
+
+std::uint32_t listFolder(const std::string& given, std::vector<std::string>& names) {
+  calls.push_back("listFolder " + given);
+  names.clear();
+  const std::string folder = fake::resolve(given);
+  fake::Failure f;
+  if (fake::takeFailure("list", folder, f)) return f.code;
+  auto it = fake::files.find(folder);
+  if (it == fake::files.end()) return win::ERROR_PATH_NOT_FOUND;
+  if (!it->second.dir) return win::ERROR_DIRECTORY;
+  for (const auto& [path, node] : fake::files)
+    if (fake::parentOf(path) == folder) names.push_back(path.substr(folder.size() + 1));
+  return 0;
+}
+
+std::uint32_t fileIdentity(const std::string& given, FileIdentity& identity) {
+  calls.push_back("fileIdentity " + given);
+  const std::string path = fake::resolve(given);
+  fake::Failure f;
+  if (fake::takeFailure("identity", path, f)) return f.code;
+  auto it = fake::files.find(path);
+  if (it == fake::files.end()) return fake::missingCode(path);
+  // A link node stands for the folder it leads to, whose identity it answers.
+  if (it->second.identity == 0) it->second.identity = fake::nextIdentity++;
+  identity.index = it->second.identity;
+  identity.volume = static_cast<std::uint32_t>(std::hash<std::string>{}(fake::volumeOf(path)));
+  return 0;
 }
 
 std::string fullPath(const std::string& path, std::string& full) {

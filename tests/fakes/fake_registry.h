@@ -1,9 +1,11 @@
-// The registry fake: RegCreateKeyExW, RegSetValueExW, RegCloseKey and
-// RegDeleteTreeW (fake_advapi32.cpp) over an in-memory tree of keys, recording
-// every call with its exact arguments. Reset by fake::reset().
+// The registry fake: RegCreateKeyExW, RegSetValueExW, RegCloseKey,
+// RegDeleteTreeW, RegOpenKeyExW and RegGetValueW (fake_advapi32.cpp) over an
+// in-memory tree of keys, recording every call with its exact arguments.
+// Reset by fake::reset().
 // Call-log lines (fake::calls):
 //   "RegCreateKeyExW root=<h> sub=<utf8> access=<a>"   "RegSetValueExW key=<h> name=<utf8> type=<t> bytes=<n>"
 //   "RegCloseKey <h>"   "RegDeleteTreeW root=<h> sub=<utf8>"
+//   "RegOpenKeyExW root=<h> sub=<utf8> options=<o> access=<a>"   "RegGetValueW key=<h> sub=<utf8> name=<utf8> flags=<f>"
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@ namespace fake {
 struct RegValue {
   std::uint32_t type = 0;
   std::string data;  // the bytes passed, exactly byteCount of them
+  bool operator==(const RegValue&) const = default;
 };
 
 // A key's full name: the root handle in hex, a backslash and the subkey path,
@@ -68,5 +71,9 @@ extern bool regCreateNullHandle;
 extern std::map<std::u16string, std::int32_t> regSetFailures;
 extern std::int32_t regDeleteTreeResult;
 extern std::int32_t regCloseResult;
+// RegOpenKeyExW returns regOpenResult when nonzero (a missing key returns 2
+// anyway); RegGetValueW returns the code given for a value named here.
+extern std::int32_t regOpenResult;
+extern std::map<std::u16string, std::int32_t> regGetFailures;
 
 }  // namespace fake

@@ -3,8 +3,10 @@
 // same rules against the real functions (tests/windows/files_windows_test.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/fakes/fake.h"
@@ -194,6 +196,70 @@ TEST(FakeFiles, KindsAndFullPaths) {
   EXPECT_EQ(full, "D:\\x\\y");
   fake::systemFolder = "";
   EXPECT_NE(plat::systemDir(full), "");
+}
+
+// Identity: one folder by every text that names it, another for a copy or a
+// folder made again; the aliases hold for the other functions too.
+TEST(FakeFiles, IdentityFollowsTheFolderNotItsText) {
+  fake::reset();
+  fake::putFile(kFile, "image");
+  fake::putFile("C:\\Backup\\Tindlewick\\Uninstall.exe", "image");
+  fake::aliases["C:\\USERS\\USER\\APPDATA\\LOCAL\\TINDLEWICK"] = kFolder;  // another letter case
+  fake::aliases["S:"] = "C:\\Users\\user\\AppData\\Local";                   // subst S: for Local
+  auto identity = [](const std::string& path) {
+    plat::FileIdentity id;
+    const std::uint32_t code = plat::fileIdentity(path, id);
+    EXPECT_EQ(code, 0u) << path;
+    return id;
+  };
+  const plat::FileIdentity folder = identity(kFolder);
+  EXPECT_EQ(identity("C:\\USERS\\USER\\APPDATA\\LOCAL\\TINDLEWICK"), folder);
+  EXPECT_EQ(identity("S:\\Tindlewick"), folder);
+  EXPECT_FALSE(identity("C:\\Backup\\Tindlewick") == folder) << "a copy";
+  EXPECT_FALSE(identity(kFile) == folder);
+  EXPECT_EQ(plat::deleteFile("S:\\Tindlewick\\Uninstall.exe"), 0u);
+  EXPECT_FALSE(fake::exists(kFile));
+  EXPECT_EQ(plat::removeDir("S:\\Tindlewick"), 0u);
+  fake::putDir(kFolder);
+  EXPECT_FALSE(identity(kFolder) == folder) << "removed and made again";
+  plat::FileIdentity untouched{7, 7};
+  EXPECT_EQ(plat::fileIdentity(kFolder + "\\gone", untouched), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(untouched, (plat::FileIdentity{7, 7}));
+  // A rename keeps it, as on Windows.
+  fake::putFile(kFolder + "\\a", "x");
+  const plat::FileIdentity a = identity(kFolder + "\\a");
+  ASSERT_EQ(plat::movePath(kFolder + "\\a", kFolder + "\\b"), 0u);
+  EXPECT_EQ(identity(kFolder + "\\b"), a);
+}
+
+TEST(FakeFiles, ListingNamesWhatIsDirectlyInAFolder) {
+  fake::reset();
+  fake::putFile(kFile, "image");
+  fake::putFile(kFolder + "\\state.json.bad", "{");
+  fake::putFile(kFolder + "\\sub\\deeper.txt", "x");
+  fake::putDir(kTemp);
+  struct Row {
+    std::string folder;
+    std::uint32_t code;
+    std::vector<std::string> names;
+  };
+  const Row rows[] = {
+      {kFolder, 0, {"state.json.bad", "sub", "Uninstall.exe"}},
+      {kTemp, 0, {}},
+      {kFolder + "\\none", win::ERROR_PATH_NOT_FOUND, {}},
+      {kFile, win::ERROR_DIRECTORY, {}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> names{"stale"};
+    EXPECT_EQ(plat::listFolder(row.folder, names), row.code) << row.folder;
+    std::sort(names.begin(), names.end());
+    auto want = row.names;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names, want) << row.folder;
+  }
+  fake::files[kFolder + "\\sub"].unknownKind = true;
+  EXPECT_EQ(plat::pathKind(kFolder + "\\sub"), plat::PathKind::unknown);
+  EXPECT_TRUE(plat::pathExists(kFolder + "\\sub"));
 }
 
 TEST(FakeFiles, ExistenceAndTheTemporaryFolder) {

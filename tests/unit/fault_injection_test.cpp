@@ -104,11 +104,15 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
          fake::files[kApp].running = true;  // its image: Windows refuses to open it for writing
        },
        "open " + kApp + ": " + kInUse, kDir, holds("running simulator"), kMissing, kMissing},
-      // Uninstaller file, reading the running installer: the install stops.
-      {"uninstaller (read of self)", Fault::AccessDenied, [] { fake::fail("open", kSetup, 5); },
-       "open " + kSetup + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
-      {"uninstaller (read of self)", Fault::InUse, [] { fake::fail("open", kSetup, 32); },
-       "open " + kSetup + ": " + kInUse, kDir, holds(kImage), kMissing, kMissing},
+      // The running installer's own file cannot be held: the install stops
+      // before anything is made.
+      {"own file", Fault::AccessDenied, [] { fake::fail("open", kSetup, 5); },
+       "open " + kSetup + ": " + kDenied, kMissing, kMissing, kMissing, kMissing},
+      {"own file", Fault::InUse, [] { fake::fail("open", kSetup, 32); },
+       "open " + kSetup + ": " + kInUse, kMissing, kMissing, kMissing, kMissing},
+      // Uninstaller file, reading the held installer: the install stops.
+      {"uninstaller (read of self)", Fault::AccessDenied, [] { fake::fail("read", kSetup, 5); },
+       "read " + kSetup + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
       // Uninstaller file, writing the copy: the install stops.
       {"uninstaller (write)", Fault::AccessDenied, [] { fake::fail("open", kUninstaller, 5); },
        "open " + kUninstaller + ": " + kDenied, kDir, holds(kImage), kMissing, kMissing},
@@ -168,7 +172,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
       EXPECT_EQ(fake::utf8(last.text).rfind("Tindlewick Testnet was installed", 0), 0u) << label;
       EXPECT_EQ(last.flags, 0x40u) << label;
       EXPECT_EQ(fake::started, std::vector<std::string>{kApp}) << label;
-      EXPECT_EQ(fake::regKeys[kKey].size(), 7u) << label << ": the uninstall entry is still written";
+      EXPECT_EQ(fake::regKeys[kKey].size(), 8u) << label << ": the uninstall entry is still written";
     }
     expectPath(kFolder, row.folder, label);
     expectPath(kApp, row.app, label);

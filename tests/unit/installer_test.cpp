@@ -145,6 +145,44 @@ TEST(InstallerCommandLine, UninstallSwitchAnywhereInAnyCaseAsAWholeArgument) {
   EXPECT_FALSE(installer::isUninstallSwitch(u"/uninstall "));
 }
 
+// The program's own file name counts too: Uninstall.exe opened without the
+// switch (double-clicked in its folder) uninstalls. Only the file name, in
+// any letter case; a name that cannot be found leaves the arguments alone.
+TEST(InstallerCommandLine, UninstallExeWithoutTheSwitchUninstalls) {
+  struct Row {
+    std::string exe;  // the running program's path; "" when it cannot be found
+    std::u16string args;
+    bool uninstalls;
+  };
+  const std::string folder = "C:\\Users\\user\\AppData\\Local\\Tindlewick\\";
+  const Row rows[] = {
+      {folder + "Uninstall.exe", u"", true},
+      {folder + "uNINSTALL.EXE", u"", true},
+      {"D:\\Backup\\Uninstall.exe", u" /S", true},
+      {folder + "Uninstall.exe", u" --uninstall", true},
+      {folder + "Uninstall (2).exe", u"", false},
+      {folder + "Uninstall.exe.exe", u"", false},
+      {folder + "Uninstall", u"", false},
+      {"C:\\Uninstall.exe\\TindlewickSetup.exe", u"", false},
+      {kSetup, u"", false},
+      {kSetup, u" /uninstall", true},
+      {"", u"", false},
+      {"", u" /uninstall", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.exe + fake::utf8(row.args));
+    usualEnvironment();
+    fake::exe = row.exe;
+    if (!row.exe.empty()) fake::putFile(row.exe, kSetupBytes);
+    fake::answers = {win::IDNO};
+    installer::runInstaller(u"\"" + fake::utf16(row.exe.empty() ? kSetup : row.exe) + u"\"" + row.args);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    EXPECT_EQ(fake::utf8(fake::boxes[0].text), row.uninstalls ? kUninstallQuestion : kInstallQuestion);
+    // The uninstall never holds its own file: it must be able to move it away.
+    EXPECT_EQ(anyCallStartsWith("openSelf"), !row.uninstalls);
+  }
+}
+
 // ---- the question ----------------------------------------------------------------
 
 struct RefusalCase {
@@ -152,34 +190,36 @@ struct RefusalCase {
   std::u16string commandLine;
   bool installed;  // a complete install is there before the run
   std::int32_t answer;
-  std::vector<std::string> calls;  // the whole call log
+  const std::string* question;
 };
 
 // Anything but Yes to either question: the question is all that happens.
 TEST(InstallerQuestion, RefusalChangesNothing) {
-  const std::vector<std::string> install = {"openSelf " + kSetup, kInstallQuestionLine, "closeSelf " + kSetup};
-  const std::vector<std::string> uninstall = {kUninstallQuestionLine};
   const RefusalCase cases[] = {
-      {"install, No", u"TindlewickSetup.exe", false, win::IDNO, install},
-      {"install, box not shown", u"TindlewickSetup.exe", false, 0, install},
-      {"install, OK", u"TindlewickSetup.exe", false, win::IDOK, install},
-      {"install over an install, No", u"TindlewickSetup.exe", true, win::IDNO, install},
-      {"uninstall, No", u"TindlewickSetup.exe /uninstall", true, win::IDNO, uninstall},
-      {"uninstall, box not shown", u"TindlewickSetup.exe /uninstall", true, 0, uninstall},
-      {"uninstall, OK", u"TindlewickSetup.exe /uninstall", true, win::IDOK, uninstall},
+      {"install, No", u"TindlewickSetup.exe", false, win::IDNO, &kInstallQuestion},
+      {"install, box not shown", u"TindlewickSetup.exe", false, 0, &kInstallQuestion},
+      {"install, OK", u"TindlewickSetup.exe", false, win::IDOK, &kInstallQuestion},
+      {"install over an install, No", u"TindlewickSetup.exe", true, win::IDNO, &kInstallQuestion},
+      {"uninstall, No", u"TindlewickSetup.exe /uninstall", true, win::IDNO, &kUninstallQuestion},
+      {"uninstall, box not shown", u"TindlewickSetup.exe /uninstall", true, 0, &kUninstallQuestion},
+      {"uninstall, OK", u"TindlewickSetup.exe /uninstall", true, win::IDOK, &kUninstallQuestion},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     usualEnvironment();
     if (c.installed) putCompleteInstall();
     const auto before = fake::files;
-    const auto keysBefore = fake::regKeys.size();
+    const auto keysBefore = fake::regKeys;
     fake::answers = {c.answer};
     installer::runInstaller(c.commandLine);
-    EXPECT_EQ(fake::calls, c.calls);
+    ASSERT_EQ(fake::boxes.size(), 1u);
+    EXPECT_EQ(fake::utf8(fake::boxes[0].text), *c.question);
     expectFilesAsBefore(before);
-    EXPECT_EQ(fake::regKeys.size(), keysBefore);
+    EXPECT_TRUE(fake::regKeys == keysBefore);
     EXPECT_TRUE(fake::restartMarks.empty());
+    EXPECT_TRUE(fake::started.empty());
+    EXPECT_EQ(fake::cwd, "C:\\") << "not even the current directory changes";
+    EXPECT_TRUE(fake::heldFiles.empty()) << "the own file is closed";
   }
 }
 
@@ -344,8 +384,11 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
 
   const std::u16string folder16 = home16 + u"\\AppData\\Local\\Tindlewick";
   const std::u16string uninstallCommand16 = u"\"" + folder16 + u"\\Uninstall.exe\" /uninstall";
+  const std::u16string launcher16 =
+      home16 + u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Tindlewick.cmd";
   auto bytesOf = [](const std::u16string& s) { return std::to_string(2 * (s.size() + 1)); };
   const std::vector<std::string> expectedCalls = {
+      "exePath",             // its own name: Uninstall.exe would uninstall
       "openSelf " + kSetup,  // before the question, held to the end
       kInstallQuestionLine,
       "BCryptHash " + std::to_string(kImage.size()) + " alg=0x41 out=32",  // before anything is made
@@ -363,6 +406,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       "RegSetValueExW key=0x1000 name=UninstallString type=1 bytes=" + bytesOf(uninstallCommand16),
       "RegSetValueExW key=0x1000 name=NoModify type=4 bytes=4",
       "RegSetValueExW key=0x1000 name=NoRepair type=4 bytes=4",
+      "RegSetValueExW key=0x1000 name=LauncherPath type=1 bytes=" + bytesOf(launcher16),
       "RegCloseKey 0x1000",
       kInstallSuccessLine,
       "startProcess " + app + " in=" + folder,
@@ -382,7 +426,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   EXPECT_EQ(fake::fileBytes(launcher), expectedScript);
   EXPECT_EQ(fake::files[launcher].mode, 0644u);
 
-  // The key: exact arguments of the create, then the seven values in order.
+  // The key: exact arguments of the create, then the eight values in order.
   ASSERT_EQ(fake::regCreates.size(), 1u);
   const auto& create = fake::regCreates[0];
   EXPECT_EQ(create.root, kHKCU);
@@ -409,9 +453,10 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
       {u"UninstallString", 1, regSz(uninstallCommand16)},
       {u"NoModify", 4, kDword1},
       {u"NoRepair", 4, kDword1},
+      {u"LauncherPath", 1, regSz(launcher16)},
   };
-  ASSERT_EQ(fake::regSets.size(), 7u);
-  for (std::size_t i = 0; i < 7; ++i) {
+  ASSERT_EQ(fake::regSets.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
     const auto& set = fake::regSets[i];
     EXPECT_EQ(set.key, 0x1000u) << i;
     EXPECT_EQ(set.name, values[i].name) << i;
@@ -422,7 +467,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
     EXPECT_EQ(set.byteCount, values[i].data.size()) << i;
   }
   const auto& stored = fake::regKeys[kKey];
-  EXPECT_EQ(stored.size(), 7u);
+  EXPECT_EQ(stored.size(), 8u);
   EXPECT_EQ(fake::regCloses, std::vector<win::Handle>{0x1000});
   EXPECT_TRUE(fake::regOpenKeys.empty());
 
@@ -466,9 +511,68 @@ TEST(InstallerInstall, ReinstallRewritesFilesKeepsStateAndForeignValues) {
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   EXPECT_EQ(fake::fileBytes(kLauncher), kLauncherBytes);
   EXPECT_EQ(fake::fileBytes(kFolder + "\\state.json"), "{\"identity\": \"tdtest_local_0\"}");
-  EXPECT_EQ(key.size(), 8u);
+  EXPECT_EQ(key.size(), 9u);
   EXPECT_EQ(key[u"DisplayVersion"].data, regSz(u"1.0.0"));
   EXPECT_EQ(key[u"Comments"].data, regSz(u"added by someone else"));
+}
+
+// ---- reading the uninstall key ----------------------------------------------------
+
+TEST(InstallerRegistration, ReadsTheTwoPathsAsStoredAndClosesTheKey) {
+  const std::u16string longPath = u"C:\\" + std::u16string(300, u'x') + u"\\Tindlewick";
+  const std::string noNul = regSz(u"C:\\A\\Tindlewick").substr(0, regSz(u"C:\\A\\Tindlewick").size() - 2);
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;  // a key with both values unless it says otherwise
+    bool opened;
+    std::string folder, launcher;
+  };
+  const Row rows[] = {
+      {"both values", [] {}, true, kFolder, kLauncher},
+      {"no key", [] { fake::regKeys.clear(); }, false, "", ""},
+      {"a key that refuses to be opened", [] { fake::regOpenResult = 5; }, false, "", ""},
+      {"an older key, without the launcher", [] { fake::regKeys[kKey].erase(u"LauncherPath"); }, true, kFolder, ""},
+      {"no values at all", [] { fake::regKeys[kKey].clear(); }, true, "", ""},
+      {"an empty folder", [] { fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(u"")}; }, true, "", kLauncher},
+      {"a folder of another type",
+       [] { fake::regKeys[kKey][u"InstallLocation"] = {2, regSz(u"%LOCALAPPDATA%\\Tindlewick")}; }, true, "",
+       kLauncher},
+      {"a text stored without its NUL", [&] { fake::regKeys[kKey][u"InstallLocation"] = {1, noNul}; }, true,
+       "C:\\A\\Tindlewick", kLauncher},
+      {"a NUL inside the text", [] {
+         fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(std::u16string(u"C:\\B\\Tindlewick\0C:\\Windows", 26))};
+       },
+       true, "C:\\B\\Tindlewick", kLauncher},
+      {"longer than the first buffer", [&] { fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(longPath)}; }, true,
+       fake::utf8(longPath), kLauncher},
+      {"longer than any path", [] {
+         fake::regKeys[kKey][u"LauncherPath"] = {1, regSz(u"C:\\" + std::u16string(40000, u'y'))};
+       },
+       true, kFolder, ""},
+      {"a value that cannot be read", [] { fake::regGetFailures[u"LauncherPath"] = 5; }, true, kFolder, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake::reset();
+    fake::regKeys[kKey][u"InstallLocation"] = {1, regSz(fake::utf16(kFolder))};
+    fake::regKeys[kKey][u"LauncherPath"] = {1, regSz(fake::utf16(kLauncher))};
+    row.arrange();
+    installer::Registration reg;
+    EXPECT_EQ(installer::readRegistration(reg), row.opened);
+    EXPECT_EQ(reg.folder, row.folder);
+    EXPECT_EQ(reg.launcher, row.launcher);
+    EXPECT_TRUE(fake::regOpenKeys.empty()) << "closed";
+    for (const auto& c : fake::callsStartingWith("RegOpenKeyExW"))
+      EXPECT_EQ(c, "RegOpenKeyExW root=0xffffffff80000001 sub=" + kKeyPath + " options=0x0 access=0x1");
+  }
+  // After the uninstall's delete: only "not found" means the key is gone.
+  fake::reset();
+  EXPECT_FALSE(installer::uninstallKeyExists());
+  fake::regKeys[kKey];
+  EXPECT_TRUE(installer::uninstallKeyExists());
+  EXPECT_TRUE(fake::regOpenKeys.empty());
+  fake::regOpenResult = 5;
+  EXPECT_TRUE(installer::uninstallKeyExists());
 }
 
 // ---- install failures ------------------------------------------------------------
@@ -513,29 +617,25 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        "write " + kApp + ": There is not enough space on the disk.", true, partialImage, ""},
       {"app: close fails", [] { fake::fail("close", kApp, 39); }, "close " + kApp + ": The disk is full.", true,
        kImage, ""},
-      {"uninstaller: running file unknown", [] { fake::exe = ""; },
-       "GetModuleFileNameW: The system cannot find the file specified.", true, kImage, ""},
-      {"uninstaller: running file unreadable", [] { fake::fail("read", kSetup, 5); },
-       "read " + kSetup + ": Access is denied.", true, kImage, ""},
-      {"uninstaller: running file gone", [] { fake::files.erase(kSetup); },
-       "open " + kSetup + ": The system cannot find the file specified.", true, kImage, ""},
-      // The two ways the held own file fails: the error waits for step 4.
-      {"uninstaller: own file cannot be opened", [] { fake::fail("open", kSetup, 32); },
-       "open " + kSetup + ": The process cannot access the file because it is being used by another process.", true,
-       kImage, ""},
-      {"uninstaller: own file no longer holds the running program",
+      // The own file held since before the question is checked with the
+      // image, before anything is made: a forged or vanished installer
+      // writes nothing.
+      {"own file: cannot be named", [] { fake::exe = ""; },
+       "GetModuleFileNameW: The system cannot find the file specified.", false, "", ""},
+      {"own file: gone", [] { fake::files.erase(kSetup); },
+       "open " + kSetup + ": The system cannot find the file specified.", false, "", ""},
+      {"own file: cannot be opened", [] { fake::fail("open", kSetup, 32); },
+       "open " + kSetup + ": The process cannot access the file because it is being used by another process.", false,
+       "", ""},
+      {"own file: another file than the running program (forged)",
        [] { fake::files[kSetup].bytes = "MZ\x90\0another program"; },
        "open " + kSetup + ": The volume for a file has been externally altered so that the opened file is no longer valid.",
-       true, kImage, ""},
+       false, "", ""},
+      {"uninstaller: running file unreadable", [] { fake::fail("read", kSetup, 5); },
+       "read " + kSetup + ": Access is denied.", true, kImage, ""},
       {"uninstaller: write cut short", [] { fake::fail("write", kUninstaller, 112, 4); },
        "write " + kUninstaller + ": There is not enough space on the disk.", true, kImage,
        kSetupBytes.substr(0, 4)},
-      {"uninstaller: it is the running program", [] {
-         fake::putFile(kUninstaller, kSetupBytes);
-         fake::exe = kUninstaller;  // its image: not to be opened for writing
-       },
-       "open " + kUninstaller + ": The process cannot access the file because it is being used by another process.",
-       true, kImage, kSetupBytes},
   };
   for (const auto& c : cases) {
     usualEnvironment();
@@ -552,7 +652,7 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
     EXPECT_FALSE(fake::exists(kLauncher)) << c.name;
     EXPECT_FALSE(anyCallStartsWith("RegCreateKeyExW")) << c.name;
     EXPECT_TRUE(fake::started.empty()) << c.name;
-    EXPECT_EQ(fake::callIndex("openSelf"), 0) << c.name;
+    EXPECT_LT(fake::callIndex("openSelf"), fake::callIndex("MessageBoxW")) << c.name << ": held before the question";
     EXPECT_TRUE(fake::heldFiles.empty()) << c.name << ": the own file is closed";
   }
 }
@@ -653,7 +753,7 @@ struct IgnoredCase {
   const char* name;
   std::function<void()> arrange;
   bool launcherWritten;
-  std::size_t valuesStored;   // of the seven
+  std::size_t valuesStored;   // of the eight
   std::size_t setsCalled;
   bool closed;
 };
@@ -661,19 +761,19 @@ struct IgnoredCase {
 TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
   const IgnoredCase cases[] = {
       {"launcher folder blocked by a file",
-       [] { fake::putFile(kStartMenu, "x"); }, false, 7, 7, true},
-      {"launcher file denied", [] { fake::fail("open", kLauncher, 5); }, false, 7, 7, true},
-      {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, true, 7, 7, true},
+       [] { fake::putFile(kStartMenu, "x"); }, false, 8, 8, true},
+      {"launcher file denied", [] { fake::fail("open", kLauncher, 5); }, false, 8, 8, true},
+      {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, true, 8, 8, true},
       {"key cannot be created", [] { fake::regCreateResult = 5; }, true, 0, 0, false},
       {"key created with a null handle", [] { fake::regCreateNullHandle = true; }, true, 0, 0, false},
-      {"one value refused", [] { fake::regSetFailures[u"InstallLocation"] = 5; }, true, 6, 7, true},
+      {"one value refused", [] { fake::regSetFailures[u"InstallLocation"] = 5; }, true, 7, 8, true},
       {"every value refused", [] {
          for (const char16_t* n : {u"DisplayName", u"DisplayVersion", u"Publisher", u"InstallLocation",
-                                   u"UninstallString", u"NoModify", u"NoRepair"})
+                                   u"UninstallString", u"NoModify", u"NoRepair", u"LauncherPath"})
            fake::regSetFailures[n] = 5;
        },
-       true, 0, 7, true},
-      {"close fails", [] { fake::regCloseResult = 5; }, true, 7, 7, true},
+       true, 0, 8, true},
+      {"close fails", [] { fake::regCloseResult = 5; }, true, 8, 8, true},
   };
   for (const auto& c : cases) {
     usualEnvironment();
@@ -708,7 +808,7 @@ TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
   EXPECT_EQ(fake::fileBytes(kApp), kImage);
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   EXPECT_TRUE(fake::exists(kLauncher));
-  EXPECT_EQ(fake::regKeys[kKey].size(), 7u);
+  EXPECT_EQ(fake::regKeys[kKey].size(), 8u);
   EXPECT_TRUE(fake::started.empty());
 }
 
@@ -720,401 +820,6 @@ TEST(InstallerInstall, SystemMessageFallsBackToTheErrorNumber) {
   installer::runInstaller(u"TindlewickSetup.exe");
   EXPECT_EQ(fake::boxes.size(), 2u);
   EXPECT_EQ(fake::callsStartingWith("MessageBoxW").back(), failureLine("open " + kApp + ": winapi error #1234"));
-}
-
-// ---- uninstall ----------------------------------------------------------------
-
-const std::string kTemp = kLocal + "\\Temp";
-// The moved uninstaller's names from the fake's random pool (4f 1c 9a 07 e2 b8
-// 5d 31 60 ab, cycled), eight bytes at a time.
-const std::string kMoved = kTemp + "\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe";
-const std::string kMovedSecond = kTemp + "\\Tindlewick-uninstall-60ab4f1c9a07e2b8.exe";
-const std::string kUserFile = kFolder + "\\notes.txt";
-const std::string kStateBad = kFolder + "\\state.json.bad";
-const std::string kSystem = "C:\\Windows\\System32";
-// An install under another LOCALAPPDATA, and the other drive a junction in
-// the install folder's place points to.
-const std::string kOtherLocal = "D:\\Other";
-const std::string kOtherFolder = kOtherLocal + "\\Tindlewick";
-const std::string kJunctionTarget = "D:\\Tindlewick";
-
-// The usual user with a complete install, run from the installed uninstaller
-// as the list of programs runs it.
-void installedAndRunFromUninstaller() {
-  putCompleteInstall();
-  fake::exe = kUninstaller;
-}
-
-const std::string kRunningLine =
-    boxLine("0x35", "Uninstall Tindlewick",
-            "Tindlewick Testnet is still running.\n\nClose it, then choose Retry. Choose Cancel to keep it installed.");
-std::string leftLine(const std::vector<std::string>& left) {
-  std::string text = "Tindlewick Testnet was removed, except for:\n\n";
-  for (std::size_t i = 0; i < left.size(); ++i) text += (i ? "\n" : "") + left[i];
-  return boxLine("0x30", "Uninstall Tindlewick", text);
-}
-
-// Call-log pieces of the sequence, in its order.
-using Calls = std::vector<std::string>;
-// The layout made absolute, then the running program's own file looked at:
-// an installed uninstaller finds the application beside it.
-const Calls kResolve = {"fullPath " + kFolder, "fullPath " + kLauncher, "exePath"};
-const Calls kResolveInstalled = {"fullPath " + kFolder, "fullPath " + kLauncher, "exePath", "pathExists " + kApp};
-const Calls kLeave = {"systemDir", "setCurrentDir " + kSystem};
-const Calls kDeleteApp = {"deleteFile " + kApp};
-const Calls kRemoveRest = {"deleteFile " + kState, "deleteFile " + kStateTmp, "deleteFile " + kStateBad,
-                           "deleteFile " + kLauncher,
-                           "RegDeleteTreeW root=0xffffffff80000001 sub=" + kKeyPath,
-                           "deleteFile " + kUninstaller};
-const Calls kMoveToTemp = {"tempDir", "ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMoved};
-const Calls kRemoveFolder = {"pathKind " + kFolder, "removeDir " + kFolder};
-const Calls kLookWhatIsLeft = {"pathExists " + kApp,      "pathExists " + kState,       "pathExists " + kStateTmp,
-                               "pathExists " + kStateBad, "pathExists " + kLauncher,    "pathExists " + kUninstaller,
-                               "pathExists " + kFolder};
-std::string markLine(const std::string& path) { return "MoveFileExW " + path + " -> NULL flags=0x4"; }
-
-Calls seq(std::initializer_list<Calls> parts) {
-  Calls out;
-  for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
-// What is left of the install: the folder, anything in it, the launcher, the
-// temporary folder's content, and anything at the other install or the
-// junction's target, sorted.
-std::vector<std::string> installLeft() {
-  std::vector<std::string> out;
-  for (const auto& [path, node] : fake::files) {
-    if (path == kFolder || path == kLauncher || path == kOtherFolder || path == kJunctionTarget)
-      out.push_back(path);
-    for (const std::string& folder : {kFolder, kTemp, kOtherFolder, kJunctionTarget})
-      if (path.rfind(folder + "\\", 0) == 0) out.push_back(path);
-  }
-  return out;
-}
-
-struct UninstallCase {
-  const char* name;
-  std::function<void()> arrange;
-  std::deque<std::int32_t> answers;   // after the question's Yes
-  Calls calls;                        // the whole call log, in order
-  std::vector<std::string> left;      // installLeft() afterwards
-  std::vector<std::string> marks;     // marked for deletion at restart, in order
-  bool keyRemoved;
-  std::string cwd = kSystem;          // the current directory afterwards
-};
-
-TEST(InstallerUninstall, RemovesNowAndSaysWhatIsLeft) {
-  const std::vector<std::string> everything = {kFolder, kState, kStateTmp, kApp, kUninstaller, kLauncher};
-  const UninstallCase cases[] = {
-      {"run from the installed uninstaller: it moves to the temporary folder", installedAndRunFromUninstaller, {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {kMoved}, {}, true},
-      {"run from a downloaded copy: the uninstaller is deleted", putCompleteInstall, {},
-       seq({{kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
-            {kUninstallDoneLine}}),
-       {}, {}, true},
-      {"started in the install folder (as Explorer starts it): it leaves the folder first, and everything goes",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::cwd = kFolder;
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {kMoved}, {}, true},
-      {"started in the install folder, and it cannot leave: the folder stays, is marked and named",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::cwd = kFolder;
-         fake::fail("chdir", kSystem, win::ERROR_ACCESS_DENIED);
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
-       {kFolder, kMoved}, {kFolder}, true, kFolder},
-      {"a relative LOCALAPPDATA resolves against the folder it was started in, before it leaves",
-       [] {
-         putCompleteInstall();
-         fake::cwd = "C:\\Users\\user";
-         fake::env["LOCALAPPDATA"] = "AppData\\Local";
-       },
-       {},
-       seq({{kUninstallQuestionLine},
-            {"fullPath AppData\\Local\\Tindlewick", "fullPath " + kLauncher, "exePath"},
-            kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {}, {}, true},
-      {"the installed uninstaller under another LOCALAPPDATA: its own install goes, the other stays",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::env["LOCALAPPDATA"] = kOtherLocal;
-         fake::putFile(kOtherFolder + "\\Tindlewick.exe", "another install");
-       },
-       {},
-       seq({{kUninstallQuestionLine}, {"fullPath " + kOtherFolder, "fullPath " + kLauncher, "exePath",
-                                       "pathExists " + kApp},
-            kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {kOtherFolder, kOtherFolder + "\\Tindlewick.exe", kMoved}, {}, true},
-      {"an installed uninstaller beside its state alone, named in other letter case: its own install goes",
-       [] {
-         fake::putFile(kState, "{}");
-         fake::putExe(kFolder + "\\uNINSTALL.exe", kSetupBytes);
-         fake::env["LOCALAPPDATA"] = kOtherLocal;
-       },
-       {},
-       seq({{kUninstallQuestionLine},
-            {"fullPath " + kOtherFolder, "fullPath " + kLauncher, "exePath", "pathExists " + kApp,
-             "pathExists " + kState},
-            kLeave, kDeleteApp,
-            {"deleteFile " + kState, "deleteFile " + kStateTmp, "deleteFile " + kStateBad, "deleteFile " + kLauncher,
-             "RegDeleteTreeW root=0xffffffff80000001 sub=" + kKeyPath, "deleteFile " + kFolder + "\\uNINSTALL.exe",
-             "tempDir", "ProcessPrng 8", "movePath " + kFolder + "\\uNINSTALL.exe -> " + kMoved},
-            kRemoveFolder,
-            {"pathExists " + kApp, "pathExists " + kState, "pathExists " + kStateTmp, "pathExists " + kStateBad,
-             "pathExists " + kLauncher, "pathExists " + kFolder + "\\uNINSTALL.exe", "pathExists " + kFolder},
-            {kUninstallDoneLine}}),
-       {kMoved}, {}, true},
-      {"an Uninstall.exe beside neither the simulator nor its state: the layout's install goes",
-       [] {
-         putCompleteInstall();
-         fake::putExe("C:\\Users\\user\\Downloads\\Uninstall.exe", kSetupBytes);
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolve,
-            {"pathExists C:\\Users\\user\\Downloads\\Tindlewick.exe", "pathExists C:\\Users\\user\\Downloads\\state.json"},
-            kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {}, {}, true},
-      {"the install folder is a junction to another drive: what is in it goes, the link stays and is named with "
-       "the uninstaller that could not move",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::files[kFolder].link = true;
-         fake::files[kFolder].target = kJunctionTarget;
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
-            {"tempDir", "ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMoved, markLine(kUninstaller)},
-            {"pathKind " + kFolder}, kLookWhatIsLeft, {leftLine({kUninstaller, kFolder})}}),
-       {kFolder, kUninstaller}, {kUninstaller}, true},
-      {"a folder named Tindlewick.exe: no retry box; it and the install folder stay and are named",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::files.erase(kApp);
-         fake::putDir(kApp);
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp}, kRemoveRest,
-            kMoveToTemp, kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
-       {kFolder, kApp, kMoved}, {kFolder}, true},
-      {"an unreadable state set aside by the simulator goes too",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::putFile(kStateBad, "\xEF\xBB\xBF{}");
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {kMoved}, {}, true},
-      {"temporary folder on another volume: the uninstaller, then its folder, are marked, and both named",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::temp = "D:\\Temp\\";
-         fake::putDir("D:\\Temp");
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
-            {"tempDir", "ProcessPrng 8",
-             "movePath " + kUninstaller + " -> D:\\Temp\\Tindlewick-uninstall-4f1c9a07e2b85d31.exe",
-             markLine(kUninstaller)},
-            kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kUninstaller, kFolder})}}),
-       {kFolder, kUninstaller}, {kUninstaller, kFolder}, true},
-      {"no temporary folder: the uninstaller, then its folder, are marked, and both named",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::temp = "";
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
-            {"tempDir", markLine(kUninstaller)}, kRemoveFolder, {markLine(kFolder)}, kLookWhatIsLeft,
-            {leftLine({kUninstaller, kFolder})}}),
-       {kFolder, kUninstaller}, {kUninstaller, kFolder}, true},
-      {"a temporary name taken: the next random name",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::putFile(kMoved, "someone else's");
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp,
-            {"ProcessPrng 8", "movePath " + kUninstaller + " -> " + kMovedSecond}, kRemoveFolder, kLookWhatIsLeft,
-            {kUninstallDoneLine}}),
-       {kMoved, kMovedSecond}, {}, true},
-      {"no random source: names from the clock, never the same twice",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::processPrngWorks = false;
-         fake::bcryptWorks = false;
-         fake::putFile(kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe", "someone else's");
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest,
-            {"tempDir", "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
-             "movePath " + kUninstaller + " -> " + kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe",
-             "ProcessPrng 8", "BCryptGenRandom 8 flags=0x2",
-             "movePath " + kUninstaller + " -> " + kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc01.exe"},
-            kRemoveFolder, kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe", kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc01.exe"},
-       {},
-       true},
-      {"a user's file in the folder: the folder stays and is named",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::putFile(kUserFile, "the user's own file");
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kFolder})}}),
-       {kFolder, kUserFile, kMoved}, {kFolder}, true},
-      {"what refuses stays and is named, in the order of the removals",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::files[kState].readOnly = true;  // cleared before the delete
-         fake::fail("delete", kStateTmp, win::ERROR_ACCESS_DENIED);
-         fake::putFile(kStateBad, "{");
-         fake::fail("delete", kStateBad, win::ERROR_SHARING_VIOLATION);
-         fake::fail("delete", kLauncher, win::ERROR_ACCESS_DENIED);
-         fake::regDeleteTreeResult = 5;
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kStateTmp, kStateBad, kLauncher, kFolder})}}),
-       {kFolder, kStateTmp, kStateBad, kLauncher, kMoved}, {kFolder}, false},
-      {"the simulator's file refused for another reason: no retry box, it stays and is named",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::fail("delete", kApp, 19);  // ERROR_WRITE_PROTECT: closing the simulator would not help
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
-       {kFolder, kApp, kMoved}, {kFolder}, true},
-      {"the simulator's file protected, not in use: no retry box, it stays and is named",
-       [] {
-         installedAndRunFromUninstaller();
-         // Rights that forbid deleting and writing give the code a running
-         // program's file gives, but opening it for writing is refused as denied.
-         fake::fail("delete", kApp, win::ERROR_ACCESS_DENIED);
-         fake::fail("open", kApp, win::ERROR_ACCESS_DENIED);
-       },
-       {},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp,
-            {"pathKind " + kApp, "tryOpenForWriting " + kApp}, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            {markLine(kFolder)}, kLookWhatIsLeft, {leftLine({kApp, kFolder})}}),
-       {kFolder, kApp, kMoved}, {kFolder}, true},
-      {"simulator running: Retry, still running, it closes (saving its state), Retry",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::files[kApp].running = true;
-         int shown = 0;
-         fake::whileBoxOpen = [shown](const fake::Box& box) mutable {
-           if (box.flags != 0x35 || ++shown != 2) return;
-           fake::files[kApp].running = false;
-           fake::putFile(kState, "{\"saved\": \"at close\"}");
-         };
-       },
-       {win::IDRETRY, win::IDRETRY},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine},
-            kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine}, kDeleteApp, kRemoveRest, kMoveToTemp, kRemoveFolder,
-            kLookWhatIsLeft, {kUninstallDoneLine}}),
-       {kMoved}, {}, true},
-      {"simulator running: Cancel keeps everything",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::files[kApp].running = true;
-       },
-       {win::IDCANCEL},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, "tryOpenForWriting " + kApp, kRunningLine}}),
-       everything, {}, false},
-      {"simulator's file held open: a box that cannot be shown counts as Cancel",
-       [] {
-         installedAndRunFromUninstaller();
-         fake::files[kApp].inUse = true;
-       },
-       {0},
-       seq({{kUninstallQuestionLine}, kResolveInstalled, kLeave, kDeleteApp, {"pathKind " + kApp, kRunningLine}}),
-       everything, {}, false},
-      {"nothing installed", [] {}, {},
-       seq({{kUninstallQuestionLine}, kResolve, kLeave, kDeleteApp, kRemoveRest, kRemoveFolder, kLookWhatIsLeft,
-            {kUninstallDoneLine}}),
-       {}, {}, true},
-  };
-  for (const auto& c : cases) {
-    usualEnvironment();
-    fake::temp = kTemp + "\\";
-    fake::putDir(kTemp);
-    c.arrange();
-    fake::answers = c.answers;
-    fake::answers.push_front(win::IDYES);
-    fake::calls.clear();
-    installer::runInstaller(u"\"" + fake::utf16(fake::exe) + u"\" /uninstall");
-
-    EXPECT_EQ(fake::calls, c.calls) << c.name;
-    auto left = c.left;
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(installLeft(), left) << c.name;
-    EXPECT_EQ(fake::restartMarks, c.marks) << c.name;
-    EXPECT_EQ(fake::regKeys.empty(), c.keyRemoved) << c.name;
-    EXPECT_EQ(fake::cwd, c.cwd) << c.name;
-    EXPECT_TRUE(fake::answers.empty()) << c.name << ": every answer was asked for";
-    EXPECT_TRUE(fake::exists(kSetup)) << c.name << ": the downloaded installer is left alone";
-  }
-}
-
-TEST(InstallerUninstall, MovedUninstallerIsTheSameRunningFile) {
-  usualEnvironment();
-  fake::temp = kTemp + "\\";
-  fake::putDir(kTemp);
-  installedAndRunFromUninstaller();
-  fake::answers = {win::IDYES};
-  installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
-
-  ASSERT_TRUE(fake::exists(kMoved));
-  EXPECT_EQ(fake::fileBytes(kMoved), kSetupBytes);
-  EXPECT_TRUE(fake::files[kMoved].running);
-  EXPECT_FALSE(fake::exists(kUninstaller));
-  EXPECT_FALSE(fake::exists(kFolder));
-  EXPECT_TRUE(fake::exists(kPrograms)) << "the launcher's folder is not touched";
-}
-
-TEST(InstallerUninstall, CancelWhileRunningLeavesEveryByte) {
-  usualEnvironment();
-  installedAndRunFromUninstaller();
-  fake::files[kApp].running = true;
-  const auto before = fake::files;
-  const auto keysBefore = fake::regKeys.size();
-  fake::answers = {win::IDYES, win::IDCANCEL};
-  installer::runInstaller(u"\"" + fake::utf16(kUninstaller) + u"\" /uninstall");
-
-  EXPECT_EQ(fake::boxes.size(), 2u);
-  expectFilesAsBefore(before);
-  EXPECT_EQ(fake::regKeys.size(), keysBefore);
-  EXPECT_TRUE(fake::restartMarks.empty());
-}
-
-TEST(InstallerUninstall, UnavailableLayoutEndsSilently) {
-  for (const char* variable : {"LOCALAPPDATA", "APPDATA"}) {
-    for (const bool empty : {false, true}) {
-      usualEnvironment();
-      putCompleteInstall();
-      if (empty)
-        fake::env[variable] = "";
-      else
-        fake::env.erase(variable);
-      installer::runInstaller(u"TindlewickSetup.exe /uninstall");
-      EXPECT_TRUE(fake::calls.empty()) << variable << empty;
-      EXPECT_TRUE(fake::boxes.empty()) << variable << empty;
-    }
-  }
 }
 
 }  // namespace

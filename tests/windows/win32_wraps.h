@@ -50,7 +50,11 @@
   X(DeleteProcThreadAttributeList, void, (LPPROC_THREAD_ATTRIBUTE_LIST list), (list)) \
   X(CreateFileMappingW, HANDLE, (HANDLE file, LPSECURITY_ATTRIBUTES security, DWORD protect, DWORD sizeHigh, DWORD sizeLow, LPCWSTR name), (file, security, protect, sizeHigh, sizeLow, name)) \
   X(MapViewOfFile, LPVOID, (HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, SIZE_T size), (mapping, access, offsetHigh, offsetLow, size)) \
-  X(UnmapViewOfFile, BOOL, (LPCVOID view), (view))
+  X(UnmapViewOfFile, BOOL, (LPCVOID view), (view)) \
+  X(GetFileInformationByHandle, BOOL, (HANDLE file, LPBY_HANDLE_FILE_INFORMATION info), (file, info)) \
+  X(FindFirstFileExW, HANDLE, (LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID found, FINDEX_SEARCH_OPS search, LPVOID filter, DWORD flags), (pattern, level, found, search, filter, flags)) \
+  X(FindNextFileW, BOOL, (HANDLE search, LPWIN32_FIND_DATAW found), (search, found)) \
+  X(FindClose, BOOL, (HANDLE search), (search))
 // clang-format on
 
 namespace wraps {
@@ -88,8 +92,9 @@ class Session {
   int count(const char* proc) const;
   // Handles opened by recorded calls (files, processes, threads) that no
   // CloseHandle has been given, and attribute lists initialised and not
-  // deleted, and mappings and views of a file not closed or unmapped:
-  // "file state.json.tmp", "process ...", "attribute list", "mapping x.exe", "view x.exe".
+  // deleted, and mappings and views of a file not closed or unmapped, and
+  // searches of a folder not closed: "file state.json.tmp", "process ...",
+  // "attribute list", "mapping x.exe", "view x.exe", "search list\\*".
   std::vector<std::string> openHandles() const;
 };
 

@@ -88,6 +88,10 @@ void track(R result, A... a) {
     if (result != nullptr) open[static_cast<HANDLE>(result)] = "view " + (it == open.end() ? std::string("?") : it->second.substr(8));
   } else if constexpr (P == Proc::UnmapViewOfFile) {
     open.erase(const_cast<HANDLE>(std::get<0>(args)));
+  } else if constexpr (P == Proc::FindFirstFileExW) {
+    if (result != INVALID_HANDLE_VALUE) open[result] = "search " + shorten(narrow(std::get<0>(args)));
+  } else if constexpr (P == Proc::FindClose) {
+    open.erase(std::get<0>(args));
   }
 }
 
