@@ -114,9 +114,6 @@ struct Install {
   }
 };
 
-// The key as the last box names it.
-const char keyName[] = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
-
 // Whether the path's last name is name (given in lower case), letter case
 // aside as Windows sets it aside for these plain ASCII names.
 bool lastNameIs(const std::string& path, std::string_view name) {
@@ -192,7 +189,8 @@ void installParts(const Registration& reg, const InstallPaths* layout, const std
     parts.add(How::refused, folder);
   }
   if (!launcher.empty()) parts.add(launcherTrusted ? How::launcher : How::refused, launcher);
-  parts.add(How::key, keyName);
+  // Named in the last box by its root and path, as the registry editor shows it.
+  parts.add(How::key, "HKEY_CURRENT_USER", uninstallKeyPath);
   if (ownFolder) {
     if (!self.empty() && isOwnUninstaller(self, folder))
       parts.add(How::self, self);

@@ -22,13 +22,14 @@
 #pragma once
 
 #include <cstddef>
-#include <iterator>
+#include <cstdint>
 
 #include "platform/win_types.h"
 
 namespace win {
 
-enum class Dll { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Ntdll, Count };
+// One byte each in the table of every procedure's library.
+enum class Dll : std::uint8_t { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Ntdll, Count };
 
 // clang-format off
 #define TW_BOUND_PROCS(X) \
@@ -89,13 +90,38 @@ void* boundProc(Proc proc);
 // boundProc's address; never null: when it is, procUnavailable ends the process.
 void* requireProc(Proc proc);
 
-// Each procedure's exported name, by Proc.
-inline constexpr const char* procNames[] = {
-#define TW_PROC_NAME(dll, name, ret, params) #name,
+// Every procedure's exported name, in Proc order, each ended by a NUL: one
+// block of text, where a table of pointers would cost a pointer and a
+// relocation a name in every executable.
+inline constexpr char procNameText[] =
+#define TW_PROC_NAME(dll, name, ret, params) #name "\0"
     TW_BOUND_PROCS(TW_PROC_NAME)
 #undef TW_PROC_NAME
+    ;
+
+// Where each procedure's name starts in procNameText, by Proc, and last where
+// the text ends.
+struct ProcNameOffsets {
+  std::uint16_t at[static_cast<std::size_t>(Proc::Count) + 1];
 };
-static_assert(std::size(procNames) == static_cast<std::size_t>(Proc::Count));
+inline constexpr ProcNameOffsets procNameOffsets = [] {
+  ProcNameOffsets offsets{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(Proc::Count); ++i) {
+    offsets.at[i] = static_cast<std::uint16_t>(at);
+    while (procNameText[at] != '\0') ++at;
+    ++at;
+  }
+  offsets.at[static_cast<std::size_t>(Proc::Count)] = static_cast<std::uint16_t>(at);
+  return offsets;
+}();
+// One name a procedure: the names end where the text does (its own NUL aside).
+static_assert(procNameOffsets.at[static_cast<std::size_t>(Proc::Count)] == sizeof procNameText - 1);
+
+// The procedure's exported name.
+constexpr const char* procName(Proc proc) {
+  return procNameText + procNameOffsets.at[static_cast<std::size_t>(proc)];
+}
 
 namespace api {
 

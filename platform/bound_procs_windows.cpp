@@ -9,7 +9,7 @@
 namespace win {
 namespace {
 
-// Each procedure's library, by Proc (names are in procNames).
+// Each procedure's library, by Proc (names are in procNameText).
 const Dll procDlls[] = {
 #define TW_PROC_DLL(dll, name, ret, params) Dll::dll,
     TW_BOUND_PROCS(TW_PROC_DLL)
@@ -39,7 +39,7 @@ void* boundProc(Proc proc) {
       modules[dll] = LoadLibraryExW(dllNames[dll], nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     }
     if (modules[dll] != nullptr) {
-      procs[index] = reinterpret_cast<void*>(GetProcAddress(modules[dll], procNames[index]));
+      procs[index] = reinterpret_cast<void*>(GetProcAddress(modules[dll], procName(proc)));
     }
   }
   return procs[index];

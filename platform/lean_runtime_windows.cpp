@@ -39,3 +39,12 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #endif
+
+#if defined(__MINGW32__)
+// The runtime's default handler of a math library error writes a line to
+// standard error, which a GUI program does not have, and brings the C
+// runtime's stream printing with it. Returning 0 leaves the error to errno
+// and the function's own result, as the default does after its line.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name for this hook
+extern "C" int _matherr(struct _exception*) { return 0; }
+#endif

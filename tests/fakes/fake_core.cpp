@@ -121,12 +121,12 @@ void* boundProc(Proc proc) {
   if (r.removed[i]) return nullptr;
   if (r.procs[i] == nullptr) {
     // A test that reaches a procedure nobody faked is broken: say which one.
-    std::fprintf(stderr, "fake: bound procedure %s has no fake\n", procNames[i]);
+    std::fprintf(stderr, "fake: bound procedure %s has no fake\n", procName(static_cast<Proc>(i)));
     std::abort();
   }
   return r.procs[i];
 }
 
-void procUnavailable(Proc proc) { throw fake::Unavailable{proc, procNames[static_cast<std::size_t>(proc)]}; }
+void procUnavailable(Proc proc) { throw fake::Unavailable{proc, procName(proc)}; }
 
 }  // namespace win
