@@ -1,6 +1,7 @@
 // The uninstaller: its boxes, what it removes now, where the running
 // uninstaller goes, and what it leaves and says so.
 #include "tests/e2e/scenarios_windows.h"
+#include "tests/e2e/simulator_windows.h"
 
 #include <algorithm>
 
@@ -405,6 +406,36 @@ void scenarioUninstall() {
       check(readBytes(other, o) && o == "the user's own", what + ": state.json.bad.old keeps its bytes");
       check(installGone(k), what + ": the application, state.json, the launcher and the key are removed");
       clearPendingRenames();
+    }
+  }
+
+  // The installed simulator meets two unusable state files, one after the
+  // other, and keeps both; the uninstall then removes every one of them and
+  // says "removed".
+  Profile ks = makeProfile(L"uninstall-kept-by-simulator");
+  if (installFully(ks, "two files kept by the simulator")) {
+    const std::string what = "two files kept by the simulator";
+    const std::string files[] = {"\xEF\xBB\xBF{\"identity\": \"tdtest_a\", \"balances\": {}}", "{\"identity\": "};
+    bool kept = true;
+    for (const std::string& bytes : files) {
+      Proc sim;
+      HWND w = nullptr;
+      DWORD code = 0;
+      kept = kept && writeBytes(ks.stateFile, bytes) && startSim(ks.appFile, ks.env, sim, w);
+      if (!kept) break;
+      press(w, kFaucet);
+      kept = closeSim(w, sim, code) && code == 0;
+    }
+    std::string first, second;
+    if (check(kept && readBytes(ks.stateFile + L".bad", first) && first == files[0] &&
+                  readBytes(ks.stateFile + L".bad.2", second) && second == files[1],
+              what + ": both kept beside state.json, byte for byte", listText(listTree(ks.installDir)))) {
+      const std::wstring ksCommand = uninstallCommand();
+      clearPendingRenames();
+      uninstallRun(ks, ks.uninstaller, &ksCommand, L"", kUninstallDone, what);
+      check(!dirExists(ks.installDir) && installGone(ks), what + ": the folder, both kept files and the rest are gone",
+            listText(listTree(ks.installDir)));
+      checkNoMarks(what);
     }
   }
 
