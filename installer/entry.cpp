@@ -92,7 +92,7 @@ void runInstaller(std::u16string_view commandLine) {
   }
   // Taken before the question, which may stay open for as long as the user
   // likes: from here on the file cannot be renamed or replaced. Its error, if
-  // any, waits for the step that copies it.
+  // any, fails the install after the Yes, before anything is made.
   plat::SelfFile self = plat::openSelf();
   const SelfCloser closer{&self};
   if (messageBox(installQuestionText, setupCaption, installQuestionFlags) != win::IDYES) return;
