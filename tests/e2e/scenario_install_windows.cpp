@@ -398,7 +398,8 @@ void scenarioReinstall() {
   }
 
   // The simulator running from the application file: the install stops at it.
-  std::string uninstBefore, launcherBefore, stateBefore;
+  std::string appBefore, uninstBefore, launcherBefore, stateBefore;
+  readBytes(p.appFile, appBefore);
   readBytes(p.uninstaller, uninstBefore);
   readBytes(p.launcher, launcherBefore);
   readBytes(p.stateFile, stateBefore);
@@ -414,10 +415,13 @@ void scenarioReinstall() {
       check(waitExit(setup, kWaitMs, code) && code == 0, "running simulator: the installer exits with 0",
             "exit code " + std::to_string(code));
       check(simWindows(0).size() == 1 && running(live), "running simulator: no second simulator is started");
-      std::string u, l;
+      std::string a, u, l, st;
+      readBytes(p.appFile, a);
       readBytes(p.uninstaller, u);
       readBytes(p.launcher, l);
-      check(u == uninstBefore && l == launcherBefore, "running simulator: nothing else changes");
+      readBytes(p.stateFile, st);
+      check(a == appBefore && u == uninstBefore && l == launcherBefore && st == stateBefore && !a.empty(),
+            "running simulator: the installed files and the state file stay as they were");
     }
     closeSim(sim, live, code);
   }

@@ -28,7 +28,9 @@ void runLauncher(const Profile& p, const std::string& what, const char* wineLimi
   DWORD code = 0;
   if (!check(start(cmd, L"", p.env, shell, &line), what + ": cmd starts")) return;
   HWND sim = waitSim(0, wineLimit ? 4000 : kWaitMs);
-  waitExit(shell, kWaitMs, code);
+  // cmd, and with it its console window, lasts only until the script has
+  // started the simulator.
+  const bool cmdEnded = waitExit(shell, kWaitMs, code);
   if (!sim && wineLimit) {
     note(what + ": the launcher cannot be shown to start the simulator under Wine: " + wineLimit);
     return;
@@ -39,6 +41,8 @@ void runLauncher(const Profile& p, const std::string& what, const char* wineLimi
   DWORD pid = 0;
   GetWindowThreadProcessId(sim, &pid);
   Proc sp = adopt(pid);
+  check(cmdEnded && code == 0 && running(sp), what + ": cmd ends with 0 while the simulator runs on",
+        cmdEnded ? "cmd exit code " + std::to_string(code) : "cmd still runs");
   std::wstring image = imagePath(sp);
   check(lstrcmpiW(image.c_str(), p.appFile.c_str()) == 0, what + ": it is the installed simulator",
         "runs from " + utf8(image));

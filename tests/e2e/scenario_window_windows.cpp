@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <set>
 
 namespace e2e {
 
@@ -138,6 +139,104 @@ void dragCorner(HWND w, int dx, int dy) {
   at(x + dx, y + dy, MOUSEEVENTF_LEFTUP);
 }
 
+
+// The clipboard's text, "" when it holds none.
+std::wstring clipboardText() {
+  std::wstring t;
+  if (!OpenClipboard(nullptr)) return t;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      t = p;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  return t;
+}
+
+// A message to another process's control, bounded like every wait.
+void send(HWND w, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(w, msg, wp, lp, SMTO_NORMAL, 5000, &r);
+}
+
+// Balances as a user meets them: plain doubles, compared exactly, shown to
+// eight significant digits. Two sends of 0.1 from 1.25 show 1.05 but hold a
+// hair less, so a send of the 1.05 shown is refused; three faucet presses
+// from 1.25 show 1.55 but hold a hair more, so a send of it leaves a
+// remainder. The recipients are the two a new user can take: the wallet's
+// own identity, copied from its box and pasted, and a made-up tdtest_ name.
+void exactBalances() {
+  Profile p = makeProfile(L"operations-exact", L"AppData", false);
+  Proc sim;
+  HWND w = nullptr;
+  if (!check(startSim(ctx.appExe, p.env, sim, w), "exact balances: the window opens")) return;
+  const std::wstring sent = L"Test transaction added locally \u2014 nothing was broadcast";
+  const std::wstring friendName = L"tdtest_friend";
+
+  // The read-only identity box: its text selected and copied, then pasted
+  // over the recipient field's text.
+  const std::wstring own = text(w, kIdentity);
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  send(control(w, kIdentity), EM_SETSEL, 0, -1);
+  send(control(w, kIdentity), WM_COPY);
+  checkEq(clipboardText(), own, "exact balances: the identity is selected and copied from its box");
+  send(control(w, kRecipient), EM_SETSEL, 0, -1);
+  send(control(w, kRecipient), WM_PASTE);
+  checkEq(text(w, kRecipient), own, "exact balances: pasted as the recipient");
+
+  struct Step {
+    const wchar_t* recipient;   // nullptr: as it stands (the pasted identity)
+    const wchar_t* amount;      // nullptr: the balance as shown, without its symbol
+    int faucetFirst;            // presses after a reset, before the send
+    const wchar_t* shownBefore;
+    bool refused;
+    const wchar_t* shownAfter;
+  };
+  const Step steps[] = {
+      {nullptr, L"0.1", 0, L"1.25 tBTC", false, L"1.15 tBTC"},
+      {friendName.c_str(), L"0.1", 0, L"1.15 tBTC", false, L"1.05 tBTC"},
+      {friendName.c_str(), L"1.05", 0, L"1.05 tBTC", true, L"1.05 tBTC"},
+      {friendName.c_str(), nullptr, 3, L"1.55 tBTC", false, L"2.220446e-16 tBTC"},
+  };
+  for (const auto& s : steps) {
+    if (s.faucetFirst) press(w, kReset);
+    for (int i = 0; i < s.faucetFirst; ++i) press(w, kFaucet);
+    const std::wstring shown = text(w, kBalance);
+    const std::wstring amount = s.amount ? s.amount : shown.substr(0, shown.find(L' '));
+    const std::wstring to = s.recipient ? s.recipient : own;
+    const std::string what = "exact balances: " + utf8(shown) + ", send " + utf8(amount) + " to " +
+                             (s.recipient ? utf8(to) : std::string("the own identity"));
+    checkEq(shown, s.shownBefore, what + ": the balance shown before");
+    if (s.recipient) setText(control(w, kRecipient), to);
+    setText(control(w, kAmount), amount);
+    const std::wstring statusBefore = text(w, kStatus);
+    press(w, kSend);
+    Box b;
+    const bool boxed = s.refused ? waitBox(sim.pid, b) : findBox(sim.pid, b);
+    if (boxed) {
+      answer(b, IDOK);
+      sync(w);
+    }
+    const std::wstring status = text(w, kStatus), top = topMessage(w);
+    const std::string seenText = (boxed ? "box \"" + visible(b.text) + "\"; " : "no box; ") + "status \"" +
+                                 utf8(status) + "\"; top line \"" + utf8(top) + "\"";
+    if (s.refused)
+      check(boxed && b.text == L"The local test balance is too low for this simulated transfer." &&
+                status == statusBefore,
+            what + ": refused as too low; the status line still tells of the last action", seenText);
+    else
+      check(!boxed && top == L"Simulated send: " + amount + L" tBTC to " + to && status == sent,
+            what + ": sent and logged", seenText);
+    checkEq(text(w, kBalance), s.shownAfter, what + ": the balance shown after");
+  }
+  DWORD code = 0;
+  check(closeSim(w, sim, code) && code == 0, "exact balances: closing ends the process with 0");
+}
+
 }  // namespace
 
 void scenarioWindow() {
@@ -240,18 +339,24 @@ void scenarioOperations() {
 
   // Each asset button, the first asset last (it stays selected for the sends
   // below), and the faucet on each.
+  // Every control text the window shows on the way, for the access-key check.
+  std::vector<std::wstring> seen;
+  auto look = [&](const std::vector<std::wstring>& t) {
+    seen.insert(seen.end(), t.begin(), t.end());
+    return t;
+  };
   size_t lines = lineCount(text(w, kActivity));
   for (size_t k = 1; k <= kAssetCount; ++k) {
     const Asset& a = kAssets[k % kAssetCount];
     std::string what = a.name;
     press(w, a.button);
-    auto t = texts(w);
+    auto t = look(texts(w));
     check(t[kAsset] == assetCaption(a) && t[kBalance] == shownAmount(a, a.balance) && t[kFaucet] == faucetCaption(a) &&
               t[kStatus] == wide(what + " selected"),
           what + ": selected",
           utf8(t[kAsset]) + " | " + utf8(t[kBalance]) + " | " + utf8(t[kFaucet]) + " | " + utf8(t[kStatus]));
     press(w, kFaucet);
-    t = texts(w);
+    t = look(texts(w));
     checkEq(t[kBalance], shownAmount(a, a.afterFaucet), what + ": faucet balance");
     checkEq(topMessage(w), wide(faucetLine(a)), what + ": faucet activity line");
     checkEq(t[kStatus], L"Test funds added locally", what + ": faucet status");
@@ -326,7 +431,7 @@ void scenarioOperations() {
   setText(control(w, kAmount), L" 0,5 ");
   press(w, kSend);
   if (check(!anyBox(sim.pid), "send: no box")) {
-    auto t = texts(w);
+    auto t = look(texts(w));
     checkEq(t[kBalance], L"0.85 tBTC", "send: balance debited");
     checkEq(topMessage(w), L"Simulated send: 0.5 tBTC to TDTEST_Bob", "send: activity line");
     check(t[kRecipient].empty() && t[kAmount].empty(), "send: both fields cleared",
@@ -355,6 +460,7 @@ void scenarioOperations() {
           utf8(ids[i]));
     checkEq(topMessage(w), L"Generated a new local Tindlewick test identity", what + ": activity line");
     checkEq(text(w, kStatus), L"New local test identity created", what + ": status");
+    look(texts(w));
   }
   std::wstring a = text(w, kActivity);
   std::wstring second = a.substr(a.find(L"\r\n") + 2);
@@ -372,7 +478,7 @@ void scenarioOperations() {
   setText(control(w, kAmount), L"7");
   press(w, kFaucet);
   press(w, kReset);
-  auto t = texts(w);
+  auto t = look(texts(w));
   check(t[kAsset] == assetCaption(other) && t[kBalance] == shownAmount(other, other.balance) &&
             t[kFaucet] == faucetCaption(other),
         std::string("reset: ") + other.name + " stays selected, default balance",
@@ -396,8 +502,18 @@ void scenarioOperations() {
   press(w, 999);
   check(texts(w) == before && !anyBox(sim.pid), "other command ids do nothing");
 
+  // No control text, whatever the window showed, carries an access key's '&'.
+  std::set<std::wstring> marked;
+  for (const auto& t : seen)
+    if (t.find(L'&') != std::wstring::npos) marked.insert(t);
+  std::string markedText;
+  for (const auto& t : marked) markedText += (markedText.empty() ? "" : " | ") + utf8(t);
+  check(!seen.empty() && marked.empty(), "no control text has an access key (&)", markedText);
+
   DWORD code = 0;
   check(closeSim(w, sim, code) && code == 0, "closing ends the process with 0", "exit code " + std::to_string(code));
+
+  exactBalances();
 }
 
 }  // namespace e2e

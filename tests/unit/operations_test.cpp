@@ -310,6 +310,7 @@ TEST_F(Operations, ResetStartsAFreshSandboxAndKeepsSelectionAndFields) {
   fake::randomPool = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   selectAsset(2);
   for (int i = 0; i < 45; ++i) addFaucetFunds();  // a full log of 40 lines
+  EXPECT_EQ(balanceOf("Solana Devnet"), 100 + 45 * 25) << "the faucet has no cap";
   (*state.Balances)["Testcoin"] = 3;
   view::recipient = "tdtest_kept";
   view::amount = "Amount";
