@@ -152,11 +152,6 @@ std::uint32_t movePath(const std::string& from, const std::string& to) {
   return MoveFileExW(Wide(from).get(), Wide(to).get(), 0) ? 0 : GetLastError();
 }
 
-std::uint32_t movePathOver(const std::string& from, const std::string& to) {
-  // Replacing, but never a copy to another volume: a rename or nothing.
-  return moveRetrying(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING);
-}
-
 std::uint32_t removeDir(const std::string& path) {
   return RemoveDirectoryW(Wide(path).get()) ? 0 : GetLastError();
 }

@@ -76,14 +76,6 @@ bool getEnv(const char* name, std::string& value);
 // file; ERROR_SHARING_VIOLATION while another program holds the file open.
 [[nodiscard]] ErrorCode movePath(const std::string& from, const std::string& to);
 
-// Renames a file within its volume, replacing a file already at the target
-// (retrying briefly, as replaceFile does, while another program holds either
-// file). ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when nothing is at from;
-// ERROR_ACCESS_DENIED when the target is a folder or a read-only file, or is
-// held open; ERROR_SHARING_VIOLATION while another program holds from open.
-// On failure both files keep their content.
-[[nodiscard]] ErrorCode movePathOver(const std::string& from, const std::string& to);
-
 // Removes the folder only when it is empty, never its content:
 // ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when it is not there, ERROR_DIRECTORY for a file.

@@ -118,10 +118,9 @@ extern std::map<std::string, Node> files;
 extern std::map<std::string, std::string> aliases;
 std::string resolve(const std::string& path);
 // An injected failure: the first operation op ("mkdir", "open", "write", "close",
-// "read", "flush", "rename", "delete", "move", "move-over", "rmdir",
+// "read", "flush", "rename", "delete", "move", "rmdir",
 // "fork/exec", "chdir", "fullpath", "list", "identity") on path fails with code ("rename" is
-// replaceFile's last step, on its target; "move" is movePath and "move-over"
-// movePathOver, on their source).
+// replaceFile's last step, on its target; "move" is movePath, on its source).
 // For "write", keepBytes bytes reach the file before the failure (disk full).
 struct Failure {
   std::string op;

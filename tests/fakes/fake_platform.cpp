@@ -2,7 +2,7 @@
 // start and clock. Call-log lines:
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
 //   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
-//   "movePath <from> -> <to>"   "movePathOver <from> -> <to>"   "removeDir <path>"   "pathExists <path>"
+//   "movePath <from> -> <to>"   "removeDir <path>"   "pathExists <path>"
 //   "tempDir"   "pathKind <path>"   "tryOpenForWriting <path>"   "fullPath <path>"   "systemDir"
 //   "listFolder <path>"   "fileIdentity <path>"
 //   "setCurrentDir <path>"   "sleepMs <ms>"
@@ -411,24 +411,6 @@ std::uint32_t movePath(const std::string& givenFrom, const std::string& givenTo)
     fake::files[to + path.substr(from.size())] = fake::files[path];
     fake::files.erase(path);
   }
-  return 0;
-}
-
-std::uint32_t movePathOver(const std::string& givenFrom, const std::string& givenTo) {
-  calls.push_back("movePathOver " + givenFrom + " -> " + givenTo);
-  const std::string from = fake::resolve(givenFrom), to = fake::resolve(givenTo);
-  if (const std::uint32_t refused = fake::renameRefusal("move-over", from, to)) return refused;
-  auto it = fake::files.find(from);
-  auto target = fake::files.find(to);
-  if (target != fake::files.end()) {
-    const fake::Node& t = target->second;
-    // Only a plain file that nobody holds is replaced.
-    if (it->second.dir || t.dir || t.readOnly || fake::busy(t) || fake::isRunning(to, t) || fake::held(to))
-      return win::ERROR_ACCESS_DENIED;
-  }
-  fake::Node moved = it->second;
-  fake::files.erase(it);
-  fake::files[to] = moved;
   return 0;
 }
 

@@ -145,40 +145,6 @@ TEST(FakeFiles, KeepWindowsRules) {
   }
 }
 
-// A rename that may replace: a plain file at the target goes, anything held,
-// read-only or a folder stays, and the source is never lost.
-TEST(FakeFiles, MoveOverReplacesOnlyAPlainFile) {
-  const std::string from = kFolder + "\\state.json";
-  const std::string to = kFolder + "\\state.json.bad";
-  auto untouched = [&] { return fake::fileBytes(from) == "mine" && fake::fileBytes(to) == "older"; };
-  auto moved = [&] { return !fake::exists(from) && fake::fileBytes(to) == "mine"; };
-  const RuleCase cases[] = {
-      {"no target yet", [&] { fake::files.erase(to); }, nullptr, 0, moved},
-      {"over an older file", [] {}, nullptr, 0, moved},
-      {"over a read-only file", [&] { fake::files[to].readOnly = true; }, nullptr, win::ERROR_ACCESS_DENIED, untouched},
-      {"over a file open elsewhere", [&] { fake::files[to].inUse = true; }, nullptr, win::ERROR_ACCESS_DENIED,
-       untouched},
-      {"over a folder", [&] { fake::files.erase(to); fake::putDir(to); }, nullptr, win::ERROR_ACCESS_DENIED,
-       [&] { return fake::fileBytes(from) == "mine" && fake::files[to].dir; }},
-      {"a source open elsewhere", [&] { fake::files[from].inUse = true; }, nullptr, win::ERROR_SHARING_VIOLATION,
-       untouched},
-      {"no source", [&] { fake::files.erase(from); }, nullptr, win::ERROR_FILE_NOT_FOUND,
-       [&] { return fake::fileBytes(to) == "older"; }},
-      {"to another drive", [] { fake::putDir("D:\\T"); },
-       [&] { return plat::movePathOver(from, "D:\\T\\state.json.bad"); }, win::ERROR_NOT_SAME_DEVICE, untouched},
-      {"an injected failure", [&] { fake::fail("move-over", from, 32); }, nullptr, win::ERROR_SHARING_VIOLATION,
-       untouched},
-  };
-  for (const auto& c : cases) {
-    fake::reset();
-    fake::putFile(from, "mine");
-    fake::putFile(to, "older");
-    c.arrange();
-    EXPECT_EQ(c.act ? c.act() : plat::movePathOver(from, to), c.code) << c.name;
-    EXPECT_TRUE(c.after()) << c.name;
-  }
-}
-
 TEST(FakeFiles, KindsAndFullPaths) {
   fake::reset();
   fake::putFile(kFile, "image");

@@ -1,4 +1,4 @@
-// The promises of platform/platform.h for movePath, movePathOver, removeDir,
+// The promises of platform/platform.h for movePath, removeDir,
 // pathExists, pathKind, tryOpenForWriting, systemDir, setCurrentDir, fullPath
 // and tempDir, the steps the uninstall (and the setting aside of an unusable
 // state file) is made of, held by the real
@@ -118,93 +118,6 @@ TEST(MovePathPromise, AFolderMovesWithItsContent) {
   EXPECT_TRUE(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) << code;
   EXPECT_TRUE(scratch::exists(from));
   EXPECT_TRUE(scratch::holds(paths::join({to, "notes.txt"}), "mine"));
-}
-
-// ---- movePathOver --------------------------------------------------------------
-
-TEST(MovePathOverPromise, ReplacesOnlyAFileNobodyHoldsAndKeepsBothOtherwise) {
-  const std::string folder = scratch::folder("move-over");
-  const std::string from = paths::join({folder, "state.json"});
-  const std::string to = paths::join({folder, "state.json.bad"});
-  HANDLE holder = INVALID_HANDLE_VALUE;
-  const auto hold = [&](const std::string& path) {
-    holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  };
-  struct Row {
-    const char* name;
-    std::function<void()> arrange;  // from holds "from" and to holds "older" unless it says otherwise
-    DWORD inject;                   // the system's answer to every attempt; 0: the real one
-    Codes codes;                    // what movePathOver may return
-    std::size_t attempts;           // renames tried: 10 while the failure may be passing
-    const char* fromAfter;          // contents, or "<missing>"
-    const char* toAfter;            // contents, "<missing>", or "<folder>"
-    bool orReplaced = false;        // or, with code 0, replaced as over a plain file
-  };
-  const Row rows[] = {
-      {"over an older file", nullptr, 0, {0}, 1, "<missing>", "from"},
-      {"nothing there yet", [&] { scratch::remove(to); }, 0, {0}, 1, "<missing>", "from"},
-      // Windows refuses to replace a read-only file; Wine 8 replaces it.
-      {"onto a read-only file",
-       [&] { real::SetFileAttributesW(wide(to).c_str(), FILE_ATTRIBUTE_READONLY); }, 0, {ERROR_ACCESS_DENIED, 0}, 10,
-       "from", "older", true},
-      {"onto a folder",
-       [&] {
-         scratch::remove(to);
-         real::CreateDirectoryW(wide(to).c_str(), nullptr);
-       },
-       0, {ERROR_ACCESS_DENIED, ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS}, 0, "from", "<folder>"},
-      {"a source held open by a program that does not share deletion", [&] { hold(from); }, 0,
-       {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}, 10, "from", "older"},
-      {"nothing to move", [&] { scratch::remove(from); }, 0, {ERROR_FILE_NOT_FOUND}, 1, "<missing>", "older"},
-      {"another volume", nullptr, ERROR_NOT_SAME_DEVICE, {ERROR_NOT_SAME_DEVICE}, 1, "from", "older"},
-      {"held, as the system says", nullptr, ERROR_SHARING_VIOLATION, {ERROR_SHARING_VIOLATION}, 10, "from",
-       "older"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    scratch::remove(to);
-    real::RemoveDirectoryW(wide(to).c_str());
-    scratch::put(from, "from");
-    scratch::put(to, "older");
-    if (row.arrange) row.arrange();
-    std::uint32_t code = 0;
-    std::vector<DWORD> flags;
-    {
-      wraps::Session s(folder);
-      hooks::Sleep = [](DWORD) {};  // the pauses between attempts need not be waited out here
-      hooks::MoveFileExW = [&](LPCWSTR f, LPCWSTR t, DWORD given) {
-        flags.push_back(given);
-        if (row.inject == 0) return real::MoveFileExW(f, t, given);
-        SetLastError(row.inject);
-        return FALSE;
-      };
-      code = plat::movePathOver(from, to);
-      // Replacing, never a copy to another volume; a pause between attempts.
-      const Calls attempts = s.calls({"MoveFileExW", "Sleep"});
-      for (std::size_t i = 0; i < attempts.size(); ++i)
-        EXPECT_EQ(attempts[i], i % 2 ? "Sleep" : "MoveFileExW state.json state.json.bad") << "call " << i;
-      EXPECT_EQ(s.openHandles(), Calls{});
-    }
-    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
-    holder = INVALID_HANDLE_VALUE;
-    EXPECT_NE(std::find(row.codes.begin(), row.codes.end(), code), row.codes.end()) << "code " << code;
-    const bool replaced = row.orReplaced && code == 0;
-    // A folder in the way fails at once on some systems and only after the retries on others.
-    if (row.attempts != 0) EXPECT_EQ(flags.size(), replaced ? std::size_t{1} : row.attempts);
-    for (const DWORD f : flags) EXPECT_EQ(f, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(scratch::contents(from), replaced ? "<missing>" : row.fromAfter);
-    if (replaced) {
-      EXPECT_EQ(scratch::contents(to), "from");
-    } else if (std::string(row.toAfter) == "<folder>") {
-      const DWORD attrs = real::GetFileAttributesW(wide(to).c_str());
-      EXPECT_TRUE(attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) << attrs;
-    } else {
-      EXPECT_EQ(scratch::contents(to), row.toAfter);
-    }
-    real::SetFileAttributesW(wide(to).c_str(), FILE_ATTRIBUTE_NORMAL);
-  }
-  real::RemoveDirectoryW(wide(to).c_str());
 }
 
 // ---- removeDir -----------------------------------------------------------------
