@@ -237,7 +237,8 @@ double readDouble(std::string_view text) {
   std::size_t i = 0;
   const bool negative = !text.empty() && text[0] == '-';
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++i;
-  std::string kept;  // the significant digits
+  char kept[keptDigits + 1];  // the significant digits, and a sticky one
+  std::size_t count = 0;
   long long point = 0;  // value = 0.digits × 10^point, before the exponent
   bool seenPoint = false, nonzero = false, dropped = false;
   for (; i < text.size(); ++i) {
@@ -253,14 +254,14 @@ double readDouble(std::string_view text) {
     }
     nonzero = true;
     if (!seenPoint) ++point;
-    if (kept.size() < keptDigits) {
-      kept += c;
+    if (count < keptDigits) {
+      kept[count++] = c;
     } else if (c != '0') {
       dropped = true;
     }
   }
   if (!nonzero) return negative ? -0.0 : 0.0;  // whatever the exponent
-  if (dropped) kept += '1';
+  if (dropped) kept[count++] = '1';
   // point lies within the text's length of zero, so an exponent past that
   // length and the limit decides alone, and can stop growing there.
   const long long saturation = static_cast<long long>(text.size()) + exponentLimit;
@@ -277,7 +278,7 @@ double readDouble(std::string_view text) {
   long long total = point + exponent;
   if (total > exponentLimit) total = exponentLimit;
   if (total < -exponentLimit) total = -exponentLimit;
-  const double magnitude = nearestDouble(kept, total - static_cast<long long>(kept.size()));
+  const double magnitude = nearestDouble({kept, count}, total - static_cast<long long>(count));
   return negative ? -magnitude : magnitude;
 }
 
