@@ -1,11 +1,12 @@
 // The send's two input rules on arbitrary bytes, and the number texts built
 // from what they accept.
 //
-// - parseAmount agrees with the C library's strtod, a correctly rounded
-//   reference, on every text it accepts (bit for bit; NaN only as NaN), and
-//   accepts every text that strtod reads whole to a finite value, except the
-//   forms it leaves out on purpose (leading white space, hexadecimal,
-//   "nan(...)").
+// - parseAmount agrees with a correctly rounded reference on every text it
+//   accepts (bit for bit; NaN only as NaN), and accepts every text that the
+//   C library's strtod reads whole to a finite value, except the forms it
+//   leaves out on purpose (leading white space, hexadecimal, "nan(...)").
+//   The reference value is std::from_chars's: not every C runtime's strtod
+//   rounds correctly.
 // - The amount field's path (',' to '.', trim, parse) and the recipient rule
 //   (trim, lower-case, prefix "tdtest_") never crash; the rule holds exactly
 //   when the trimmed text starts with "tdtest_" in any ASCII letter case (no
@@ -28,6 +29,7 @@
 #include "app/sandbox/numbers.h"
 #include "platform/text.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/shortest_digits.h"
 
 namespace {
 
@@ -63,15 +65,26 @@ void checkAmount(std::string_view textIn) {
 
   errno = 0;
   char* end = nullptr;
-  const double reference = std::strtod(textCopy.c_str(), &end);
+  double reference = std::strtod(textCopy.c_str(), &end);
   const bool referenceWhole = !textCopy.empty() && end == textCopy.c_str() + textCopy.size();
+  if (referenceWhole && !std::isnan(reference) && !outsideAmountGrammar(textIn)) {
+    // from_chars takes no '+', and leaves the value alone when it is out of
+    // range; strtod's value then still tells overflow from underflow.
+    const std::string_view body = textIn[0] == '+' ? textIn.substr(1) : textIn;
+    double exact = 0;
+    const auto r = std::from_chars(body.data(), body.data() + body.size(), exact);
+    if (r.ec == std::errc::result_out_of_range) {
+      exact = std::copysign(std::fabs(reference) < 1 ? 0.0 : HUGE_VAL, reference);
+    }
+    if (r.ptr == body.data() + body.size()) reference = exact;
+  }
 
   if (accepted) {
     check(referenceWhole, "strtod reads an accepted amount whole");
     if (std::isnan(value)) {
       check(std::isnan(reference), "NaN only where strtod gives NaN");
     } else {
-      check(sameBits(value, reference), "parseAmount equals strtod bit for bit");
+      check(sameBits(value, reference), "parseAmount equals the reference bit for bit");
     }
     const bool word = std::isinf(value) || std::isnan(value);
     if (word) {
@@ -83,36 +96,6 @@ void checkAmount(std::string_view textIn) {
   } else if (referenceWhole && std::isfinite(reference) && !outsideAmountGrammar(textIn)) {
     check(false, "parseAmount accepts what strtod reads whole to a finite value");
   }
-}
-
-// Digits without leading or trailing zeros, and the power of ten of the first.
-struct Decimal {
-  std::string digits;
-  int exponent = 0;
-};
-
-Decimal decimalOf(std::string_view s) {
-  if (!s.empty() && s[0] == '-') s.remove_prefix(1);
-  int e = 0;
-  const auto cut = s.find_first_of("eE");
-  if (cut != std::string_view::npos) {
-    e = std::atoi(std::string(s.substr(cut + 1)).c_str());
-    s = s.substr(0, cut);
-  }
-  Decimal d;
-  int point = -1;
-  for (const char c : s) {
-    if (c == '.') point = static_cast<int>(d.digits.size());
-    else d.digits += c;
-  }
-  if (point < 0) point = static_cast<int>(d.digits.size());
-  std::size_t lead = 0;
-  while (lead < d.digits.size() && d.digits[lead] == '0') ++lead;
-  d.digits.erase(0, lead);
-  point -= static_cast<int>(lead);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
-  d.exponent = point - 1 + e;
-  return d;
 }
 
 void checkFormats(double v) {
@@ -142,15 +125,7 @@ void checkFormats(double v) {
     check(shortest.back() != '0' && shortest.back() != '.', "no trailing zeros after the point");
   }
 
-  if (magnitude != 0) {
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
-    check(r.ec == std::errc(), "to_chars succeeds");
-    const Decimal reference = decimalOf(std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer)));
-    const Decimal ours = decimalOf(shortest);
-    check(ours.digits == reference.digits && ours.exponent == reference.exponent,
-          "the same shortest digits as std::to_chars");
-  }
+  if (magnitude != 0) check(fuzz::sameShortestDigits(v, shortest), "the same shortest digits as std::to_chars");
 
   for (const int precision : {8, 4}) {
     char buffer[64];

@@ -1,14 +1,18 @@
 // The state file reader on arbitrary bytes: it must never crash, hang or
 // leak; whatever it accepts must encode, and decode again to an equal record,
-// and a second encoding must give the same bytes.
+// and a second encoding must give the same bytes. Every balance is written
+// with the shortest digits that std::to_chars gives: a reader and writer that
+// misround alike would pass the round trip and still write another number.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "app/sandbox/numbers.h"
 #include "app/sandbox/wallet.h"
 #include "platform/text.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/shortest_digits.h"
 
 namespace {
 
@@ -53,5 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string second;
   fuzz::check(encodeState(again, second), "the second record encodes");
   fuzz::check(first == second, "a second encoding is byte-identical");
+  if (decoded.Balances)
+    for (const auto& entry : *decoded.Balances) {
+      std::string text;
+      fuzz::check(num::formatShortest(entry.second, text), "a balance has a number text");
+      fuzz::check(entry.second == 0 || fuzz::sameShortestDigits(entry.second, text),
+                  "balances are written with std::to_chars's shortest digits");
+    }
   return 0;
 }

@@ -41,6 +41,213 @@ testing::AssertionResult sameDouble(double got, double want) {
   return testing::AssertionFailure() << text;
 }
 
+// ---- exact decimals ----------------------------------------------------------------
+// The reference for both directions, worked out with integers so that no C
+// runtime's printf or strtod takes part: the exact decimal of any double and
+// of the midpoints between neighbouring doubles.
+
+// value = 0.digits × 10^point, digits without leading or trailing zeros.
+struct Decimal {
+  std::string digits;
+  long point;
+};
+
+// The exact decimal of mantissa × 2^exponent2 (mantissa > 0), worked out
+// with a small big integer (base 10^9, least significant limb first).
+Decimal exactDecimal(std::uint64_t mantissa, int exponent2) {
+  std::vector<std::uint32_t> limbs;
+  for (std::uint64_t m = mantissa; m > 0; m /= 1000000000u) limbs.push_back(static_cast<std::uint32_t>(m % 1000000000u));
+  auto multiply = [&limbs](std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (auto& limb : limbs) {
+      const std::uint64_t x = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(x % 1000000000u);
+      carry = x / 1000000000u;
+    }
+    for (; carry > 0; carry /= 1000000000u) limbs.push_back(static_cast<std::uint32_t>(carry % 1000000000u));
+  };
+  // m × 2^e is m × 2^e when e >= 0, else m × 5^-e / 10^-e; 13 fives or 29
+  // twos at a time (a limb times either fits in 64 bits).
+  const std::uint32_t base = exponent2 < 0 ? 5 : 2;
+  for (int left = exponent2 < 0 ? -exponent2 : exponent2; left > 0;) {
+    const int step = std::min(left, exponent2 < 0 ? 13 : 29);
+    std::uint32_t factor = 1;
+    for (int i = 0; i < step; ++i) factor *= base;
+    multiply(factor);
+    left -= step;
+  }
+  std::string digits = std::to_string(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    const std::string limb = std::to_string(limbs[i]);
+    digits += std::string(9 - limb.size(), '0') + limb;
+  }
+  const long point = static_cast<long>(digits.size()) + (exponent2 < 0 ? exponent2 : 0);
+  while (digits.back() == '0') digits.pop_back();
+  return {digits, point};
+}
+
+// Plain positional text, as both grammars read it: 0.000ddd, ddd.ddd or ddd000.
+std::string positional(const std::string& digits, long point) {
+  const long n = static_cast<long>(digits.size());
+  if (point <= 0) return "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  if (point >= n) return digits + std::string(static_cast<std::size_t>(point - n), '0');
+  return digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+}
+
+// The digits padded with zeros and ended by a 1, `total` significant digits in all.
+std::string withFinalOne(const std::string& digits, std::size_t total) {
+  return digits + std::string(total - digits.size() - 1, '0') + "1";
+}
+
+struct LongCase {
+  std::string name;
+  std::string text;
+  double value;
+  bool json;  // also valid JSON
+};
+
+void expectBothParsers(const LongCase& c) {
+  double value = 42;
+  EXPECT_TRUE(num::parseAmount(c.text, value)) << c.name;
+  EXPECT_TRUE(sameDouble(value, c.value)) << c.name;
+  value = 42;
+  if (c.json) {
+    EXPECT_TRUE(num::parseJsonNumber(c.text, value)) << c.name;
+    EXPECT_TRUE(sameDouble(value, c.value)) << c.name;
+  } else {
+    EXPECT_FALSE(num::parseJsonNumber(c.text, value)) << c.name;
+  }
+}
+
+bool operator<(const Decimal& a, const Decimal& b) {  // both nonzero
+  return a.point != b.point ? a.point < b.point : a.digits < b.digits;
+}
+
+bool operator==(const Decimal& a, const Decimal& b) { return a.point == b.point && a.digits == b.digits; }
+
+// d.ddd…e±x: JSON, and a form both grammars read.
+std::string scientific(const Decimal& d) {
+  return d.digits.substr(0, 1) + (d.digits.size() > 1 ? "." + d.digits.substr(1) : "") + "e" +
+         std::to_string(d.point - 1);
+}
+
+// A positive finite double, and the midpoints to its neighbours: every value
+// strictly between them reads back as it, and the midpoints themselves when
+// its mantissa is even.
+struct Neighbourhood {
+  Decimal value, lower, upper;
+  bool evenMantissa;
+};
+
+Neighbourhood neighbourhood(double v) {
+  const std::uint64_t bits = bitsOf(v);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFu;
+  const std::uint64_t m = fraction | (biased ? std::uint64_t{1} << 52 : 0);  // v = m × 2^e
+  const int e = (biased ? biased : 1) - 1075;
+  // Below a power of two (but the smallest normal) the doubles lie twice as close.
+  const bool narrowBelow = fraction == 0 && biased > 1;
+  return {exactDecimal(m, e), narrowBelow ? exactDecimal(4 * m - 1, e - 2) : exactDecimal(2 * m - 1, e - 1),
+          exactDecimal(2 * m + 1, e - 1), m % 2 == 0};
+}
+
+// The state file's digits for v > 0 as a correctly rounding printf and
+// strtod give them (glibc's, say): the fewest significant digits that read
+// back as v, and of those the nearest to v, a tie going to the even digit.
+Decimal expectedShortest(double v) {
+  const Neighbourhood n = neighbourhood(v);
+  auto readsBack = [&n](const Decimal& d) {
+    return (n.lower < d && d < n.upper) || (n.evenMantissa && (d == n.lower || d == n.upper));
+  };
+  auto trimmed = [](std::string digits, long point) {
+    while (digits.back() == '0') digits.pop_back();
+    return Decimal{digits, point};
+  };
+  const Decimal& x = n.value;
+  for (std::size_t count = 1; count <= 17; ++count) {
+    if (x.digits.size() <= count) return x;
+    const std::string down = x.digits.substr(0, count);
+    std::string up = down;
+    long upPoint = x.point;
+    std::size_t i = up.size();
+    while (i > 0 && up[i - 1] == '9') up[--i] = '0';
+    if (i == 0) {
+      up.insert(0, "1");
+      ++upPoint;
+    } else {
+      ++up[i - 1];
+    }
+    const std::string rest = x.digits.substr(count);  // no trailing zeros: "5" alone is a tie
+    const bool upIsNearer = rest > "5" || (rest == "5" && (down.back() - '0') % 2 == 1);
+    const Decimal nearer = upIsNearer ? trimmed(up, upPoint) : trimmed(down, x.point);
+    const Decimal farther = upIsNearer ? trimmed(down, x.point) : trimmed(up, upPoint);
+    if (readsBack(nearer)) return nearer;
+    if (readsBack(farther)) return farther;
+  }
+  return {};  // never: 17 digits always read back
+}
+
+// The value of a formatShortest text, its sign dropped.
+Decimal decimalOfText(const std::string& text) {
+  Decimal d{"", 0};
+  std::size_t end = text.find('e');
+  const long exponent = end == std::string::npos ? 0 : std::stol(text.substr(end + 1));
+  if (end == std::string::npos) end = text.size();
+  bool seenPoint = false;
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = text[i];
+    if (c == '-') continue;
+    if (c == '.') {
+      seenPoint = true;
+    } else if (d.digits.empty() && c == '0') {
+      if (seenPoint) --d.point;  // a leading zero
+    } else {
+      if (!seenPoint) ++d.point;
+      d.digits += c;
+    }
+  }
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  d.point += exponent;
+  return d;
+}
+
+TEST(Numbers, ExactDecimalHelper) {
+  // The helper that builds the long rows, against known expansions.
+  const Decimal half = exactDecimal(1, -1);
+  EXPECT_EQ(half.digits, "5");
+  EXPECT_EQ(half.point, 0);
+  const Decimal onePlus = exactDecimal((std::uint64_t{1} << 53) + 1, -53);  // 1 + 2^-53
+  EXPECT_EQ(positional(onePlus.digits, onePlus.point), "1.00000000000000011102230246251565404236316680908203125");
+  const Decimal carries = exactDecimal(999999999, -104);  // carries of more than one limb
+  EXPECT_EQ(carries.digits, "4930380652700943126191979749194110402440126283973853560382849536836147308349609375");
+  EXPECT_EQ(carries.point, -22);
+  const Decimal big = exactDecimal(3, 70);  // 3 × 2^70
+  EXPECT_EQ(positional(big.digits, big.point), "3541774862152233910272");
+  const Decimal tiny = exactDecimal(1, -1074);  // the smallest subnormal: 751 digits
+  EXPECT_EQ(tiny.digits.size(), 751u);
+  EXPECT_EQ(tiny.digits.substr(0, 10), "4940656458");
+  EXPECT_EQ(tiny.point, -323);
+  EXPECT_EQ(tiny.digits.substr(741), "3447265625");
+  const Decimal max = exactDecimal((std::uint64_t{1} << 53) - 1, 971);  // the largest double: 309 digits
+  EXPECT_EQ(max.point, 309);
+  EXPECT_EQ(max.digits.substr(0, 10) + max.digits.substr(299), "17976931344124858368");
+  // And the reference shortest texts, against ones worked out by hand.
+  const struct {
+    double value;
+    const char* text;
+  } shortest[] = {
+      {0.1, "1e-1"},
+      {1.25, "1.25e0"},
+      {5e-324, "5e-324"},
+      {kMax, "1.7976931348623157e308"},
+      {std::ldexp(1.0, -24), "5.960464477539063e-8"},  // the farther neighbour: the nearer one reads below
+      {std::ldexp(1.0, 50) + 0.25, "1.1258999068426242e15"},  // ...4.2 and ...4.3 both read back: the even one
+  };
+  for (const auto& c : shortest) EXPECT_EQ(scientific(expectedShortest(c.value)), c.text);
+  const Decimal text = decimalOfText("-0.0000015e3");
+  EXPECT_EQ(scientific(text), "1.5e-3");
+}
+
 TEST(Numbers, FormatGAsPrintf) {
   const struct {
     double value;
@@ -143,6 +350,14 @@ TEST(Numbers, FormatShortestLayout) {
       {5.684341886080802e-14, "5.684341886080802e-14"},  // 2^-44
       {6.189700196426902e+26, "6.189700196426902e+26"},  // 2^89
       {7.120236347223045e-307, "7.120236347223045e-307"},  // 2^-1017
+      // Just below a power of two some C runtimes' strtod reads the nearest
+      // decimal as the power itself; written with it, the shortest text
+      // would be one digit off.
+      {std::ldexp(1.0, 896), "5.282945311356653e+269"},
+      {std::nextafter(std::ldexp(1.0, 896), 0.0), "5.282945311356652e+269"},
+      {std::ldexp(1.0, -792), "3.8392238435728152e-239"},
+      {std::nextafter(std::ldexp(1.0, -792), 0.0), "3.839223843572815e-239"},
+      {std::ldexp(1.0, 1023), "8.98846567431158e+307"},
   };
   for (const auto& c : cases) {
     std::string out = "unchanged";
@@ -162,48 +377,27 @@ TEST(Numbers, FormatShortestRefusesNonFinite) {
 }
 
 // Significant digits of a formatShortest text: no sign, no point, no exponent,
-// no leading or trailing zeros.
-std::string significantDigits(const std::string& text) {
-  std::string digits;
-  for (char c : text) {
-    if (c == 'e') break;
-    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
-  }
-  while (!digits.empty() && digits.back() == '0') digits.pop_back();
-  return digits;
-}
 
-void checkRoundTrip(double v) {
-  std::string out;
-  ASSERT_TRUE(num::formatShortest(v, out));
-  double back = 0;
-  ASSERT_TRUE(num::parseJsonNumber(out, back)) << out;  // also proves the JSON grammar
-  ASSERT_TRUE(sameDouble(back, v)) << out;
-  const double magnitude = std::fabs(v);
-  const bool positional = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
-  EXPECT_EQ(out.find('e') == std::string::npos, positional) << out;
-  // No decimal with one digit fewer reads back: neither the nearest one nor
-  // its neighbours (the only candidates that can lie closer to v than the
-  // next double).
-  const std::size_t count = significantDigits(out).size();
-  if (count > 1) {
-    char shorter[64];
-    std::snprintf(shorter, sizeof shorter, "%.*e", static_cast<int>(count) - 2, magnitude);
-    std::uint64_t mantissa = 0;
-    const char* p = shorter;
-    for (; *p != 'e'; ++p) {
-      if (*p != '.') mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
-    const int exponent = std::atoi(p + 1) - (static_cast<int>(count) - 2);
-    for (std::uint64_t candidate : {mantissa - 1, mantissa, mantissa + 1}) {
-      char text[64];
-      std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(candidate), exponent);
-      EXPECT_NE(std::strtod(text, nullptr), magnitude) << out << " vs " << text;
-    }
-  }
-}
-
-TEST(Numbers, FormatShortestRoundTripsPseudoRandomDoubles) {
+TEST(Numbers, FormatShortestGivesTheExactShortestText) {
+  // Each written text against the exact reference: the same digits as a
+  // correctly rounding C runtime gives, on every platform, and read back by
+  // our own reader to the same bits; the reference text itself reads as v.
+  // The doubles just below the powers of two are where a reader slips most.
+  auto check = [](double v) {
+    std::string out;
+    ASSERT_TRUE(num::formatShortest(v, out));
+    const double magnitude = std::fabs(v);
+    const bool positional = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    EXPECT_EQ(out.find('e') == std::string::npos, positional) << out;
+    double back = 42;
+    ASSERT_TRUE(num::parseJsonNumber(out, back)) << out;  // also proves the JSON grammar
+    EXPECT_TRUE(sameDouble(back, v)) << out;
+    if (magnitude == 0) return;
+    const Decimal want = expectedShortest(magnitude);
+    EXPECT_TRUE(decimalOfText(out) == want) << out << ", want " << scientific(want);
+    double read = 42;
+    EXPECT_TRUE(num::parseJsonNumber(scientific(want), read) && sameDouble(read, magnitude)) << scientific(want);
+  };
   std::uint64_t state = 0x9E3779B97F4A7C15u;
   auto next = [&state] {  // splitmix64
     std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
@@ -215,15 +409,18 @@ TEST(Numbers, FormatShortestRoundTripsPseudoRandomDoubles) {
   for (int i = 0; i < 4000; ++i) {  // any bit pattern: mostly huge and tiny exponents
     const double v = fromBits(next());
     if (!std::isfinite(v)) continue;
-    checkRoundTrip(v);
+    check(v);
     ++checked;
   }
   for (int i = 0; i < 3000; ++i) {  // magnitudes around the positional range
     const double mantissa = static_cast<double>(next() >> 11);  // 53 random bits
     const int shift = static_cast<int>(next() % 150) - 100;
-    checkRoundTrip(std::ldexp(mantissa, shift - 52));
+    check(std::ldexp(mantissa, shift - 52));
   }
-  for (int k = -1074; k <= 1023; ++k) checkRoundTrip(std::ldexp(1.0, k));  // every power of two
+  for (int k = -1074; k <= 1023; ++k) {  // every power of two and the double below it
+    check(std::ldexp(1.0, k));
+    check(-std::nextafter(std::ldexp(1.0, k), 0.0));
+  }
   EXPECT_GT(checked, 3900);
 }
 
@@ -250,6 +447,8 @@ TEST(Numbers, ParseAmount) {
       {"1.7976931348623157e308", true, kMax},
       {"5e-324", true, 5e-324},  // subnormal
       {"4.9e-324", true, 5e-324},
+      {"5.282945311356652e+269", true, std::nextafter(std::ldexp(1.0, 896), 0.0)},  // just below 2^896
+      {"5.282945311356653e+269", true, std::ldexp(1.0, 896)},
       {"1e-400", true, 0},       // underflow is just zero
       {"00012", true, 12},
       {"inf", true, kInf},
@@ -315,6 +514,10 @@ TEST(Numbers, ParseJsonNumber) {
       {"1.7976931348623157e+308", true, kMax},
       {"5e-324", true, 5e-324},
       {"1e-400", true, 0},
+      {"-5.282945311356652e269", true, -std::nextafter(std::ldexp(1.0, 896), 0.0)},  // just below 2^896
+      {"5.282945311356653e269", true, std::ldexp(1.0, 896)},
+      {"3.839223843572815e-239", true, std::nextafter(std::ldexp(1.0, -792), 0.0)},  // just below 2^-792
+      {"8.988465674311579e+307", true, std::nextafter(std::ldexp(1.0, 1023), 0.0)},  // just below 2^1023
       {"", false, 0},
       {"-", false, 0},
       {"+1", false, 0},
@@ -351,86 +554,6 @@ TEST(Numbers, ParseJsonNumber) {
 // A halfway case between two doubles takes up to some 770 significant digits
 // to write, and any nonzero digit after them, however far to the right, tips
 // it; and a text of any length must parse in time proportional to its length.
-
-// value = 0.digits × 10^point, digits without leading or trailing zeros.
-struct Decimal {
-  std::string digits;
-  long point;
-};
-
-// The exact decimal of mantissa × 2^exponent2 (mantissa > 0), worked out
-// with a small big integer (base 10^9, least significant limb first).
-Decimal exactDecimal(std::uint64_t mantissa, int exponent2) {
-  std::vector<std::uint32_t> limbs;
-  for (std::uint64_t m = mantissa; m > 0; m /= 1000000000u) limbs.push_back(static_cast<std::uint32_t>(m % 1000000000u));
-  auto multiply = [&limbs](std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (auto& limb : limbs) {
-      const std::uint64_t x = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(x % 1000000000u);
-      carry = x / 1000000000u;
-    }
-    if (carry > 0) limbs.push_back(static_cast<std::uint32_t>(carry));
-  };
-  // m × 2^e is m × 2^e when e >= 0, else m × 5^-e / 10^-e.
-  for (int i = 0; i < (exponent2 < 0 ? -exponent2 : exponent2); ++i) multiply(exponent2 < 0 ? 5 : 2);
-  std::string digits = std::to_string(limbs.back());
-  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
-    const std::string limb = std::to_string(limbs[i]);
-    digits += std::string(9 - limb.size(), '0') + limb;
-  }
-  const long point = static_cast<long>(digits.size()) + (exponent2 < 0 ? exponent2 : 0);
-  while (digits.back() == '0') digits.pop_back();
-  return {digits, point};
-}
-
-// Plain positional text, as both grammars read it: 0.000ddd, ddd.ddd or ddd000.
-std::string positional(const std::string& digits, long point) {
-  const long n = static_cast<long>(digits.size());
-  if (point <= 0) return "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-  if (point >= n) return digits + std::string(static_cast<std::size_t>(point - n), '0');
-  return digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
-}
-
-// The digits padded with zeros and ended by a 1, `total` significant digits in all.
-std::string withFinalOne(const std::string& digits, std::size_t total) {
-  return digits + std::string(total - digits.size() - 1, '0') + "1";
-}
-
-struct LongCase {
-  std::string name;
-  std::string text;
-  double value;
-  bool json;  // also valid JSON
-};
-
-void expectBothParsers(const LongCase& c) {
-  double value = 42;
-  EXPECT_TRUE(num::parseAmount(c.text, value)) << c.name;
-  EXPECT_TRUE(sameDouble(value, c.value)) << c.name;
-  value = 42;
-  if (c.json) {
-    EXPECT_TRUE(num::parseJsonNumber(c.text, value)) << c.name;
-    EXPECT_TRUE(sameDouble(value, c.value)) << c.name;
-  } else {
-    EXPECT_FALSE(num::parseJsonNumber(c.text, value)) << c.name;
-  }
-}
-
-TEST(Numbers, ExactDecimalHelper) {
-  // The helper that builds the long rows, against known expansions.
-  const Decimal half = exactDecimal(1, -1);
-  EXPECT_EQ(half.digits, "5");
-  EXPECT_EQ(half.point, 0);
-  const Decimal onePlus = exactDecimal((std::uint64_t{1} << 53) + 1, -53);  // 1 + 2^-53
-  EXPECT_EQ(positional(onePlus.digits, onePlus.point), "1.00000000000000011102230246251565404236316680908203125");
-  const Decimal big = exactDecimal(3, 70);  // 3 × 2^70
-  EXPECT_EQ(positional(big.digits, big.point), "3541774862152233910272");
-  const Decimal tiny = exactDecimal(1, -1074);  // the smallest subnormal: 751 digits
-  EXPECT_EQ(tiny.digits.size(), 751u);
-  EXPECT_EQ(tiny.digits.substr(0, 10), "4940656458");
-  EXPECT_EQ(tiny.point, -323);
-}
 
 TEST(Numbers, LongNumbersRoundCorrectly) {
   const double one = 1, oneUp = std::nextafter(1.0, 2.0);
@@ -523,6 +646,46 @@ TEST(Numbers, HalfwayCasesOfPseudoRandomDoubles) {
         {"just below the midpoint above " + num::formatG(a, 17), positional(below, mid.point), a, true},
     };
     for (const auto& c : cases) expectBothParsers(c);
+  }
+}
+
+TEST(Numbers, NarrowSideOfEveryPowerOfTwo) {
+  // Below 2^k the doubles lie half as far apart as above it, so the midpoint
+  // to the double below is 2^k - 2^(k-54). Exactly there a tie goes to 2^k
+  // (the even one); a hair below goes down; a 1 far to the right, up.
+  for (int k = -1021; k <= 1023; ++k) {
+    const double power = std::ldexp(1.0, k), below = std::nextafter(power, 0.0);
+    const Decimal mid = exactDecimal((std::uint64_t{1} << 54) - 1, k - 54);
+    std::string hair = mid.digits;
+    hair.back() = static_cast<char>(hair.back() - 1);
+    hair += std::string(820 - std::min<std::size_t>(hair.size(), 800), '9');
+    const std::string name = "the midpoint below 2^" + std::to_string(k);
+    const LongCase cases[] = {
+        {name, scientific(mid), power, true},
+        {"a hair below " + name, positional(hair, mid.point), below, true},
+        {"a 1 far after " + name, "-" + scientific({withFinalOne(mid.digits, 805), mid.point}), -power, true},
+    };
+    for (const auto& c : cases) expectBothParsers(c);
+  }
+}
+
+TEST(Numbers, OverflowThreshold) {
+  // Half an ulp above the largest double, 2^1024 - 2^970, a tie goes to the
+  // even neighbour, which is infinity: refused. A hair below is the largest double.
+  const Decimal threshold = exactDecimal((std::uint64_t{1} << 54) - 1, 970);
+  ASSERT_EQ(threshold.point, 309);
+  std::string hair = threshold.digits;
+  hair.back() = static_cast<char>(hair.back() - 1);
+  hair += std::string(500, '9');
+  expectBothParsers({"a hair below the threshold", positional(hair, threshold.point), kMax, true});
+  expectBothParsers({"a hair below the threshold, negative", "-" + scientific({hair, threshold.point}), -kMax, true});
+  for (const std::string& text : {positional(threshold.digits, threshold.point),
+                                  scientific(threshold), "-" + scientific(threshold),
+                                  scientific({withFinalOne(threshold.digits, 2000), threshold.point})}) {
+    double value = 42;
+    EXPECT_FALSE(num::parseAmount(text, value)) << text.substr(0, 40);
+    EXPECT_FALSE(num::parseJsonNumber(text, value)) << text.substr(0, 40);
+    EXPECT_EQ(value, 42) << text.substr(0, 40);
   }
 }
 
