@@ -24,11 +24,11 @@ namespace installer {
 // The whole run for one command line (as GetCommandLineW gives it): the
 // uninstall branch when chooseBranch says so for its arguments and the
 // running program's own file name, else the install question, the install
-// and its failure box. The install branch opens the program's own file before its question
-// and holds it until the run ends, so the file that becomes the uninstaller
-// is the program that asked (see plat::openSelf); the uninstall branch does
-// not, since it must be able to move its own file away. Every path ends
-// normally; the process exit code is always 0.
+// and its failure box. The install branch opens the program's own file
+// before its question and holds it until the run ends, so the file that
+// becomes the uninstaller is the program that asked (see plat::openSelf);
+// the uninstall branch does not, since it must be able to move its own file
+// away. Every path ends normally; the process exit code is always 0.
 void runInstaller(std::u16string_view commandLine);
 
 // The argument list by the C runtime's rules. The first element, the program
@@ -113,12 +113,12 @@ extern const char damagedInstallerMessage[];  // "The file is damaged; download 
 [[nodiscard]] plat::Error checkImage(std::string_view image, const unsigned char (&expected)[32],
                                      const std::string& installerPath);
 
-// The embedded image checked against its recorded hash and the held own file
-// against the running program (self's error; both before anything is
-// created, and both errors name self's path), layout, install folder, application
-// file, uninstaller file (copied from self), launcher (failure ignored),
-// uninstall entry (reports nothing), success box, start of the simulator in
-// the install folder. Returns the first error of a step that ends the
+// The embedded image checked against its recorded hash and the held own
+// file against the running program (self's error; both before anything is
+// created, and both errors name self's path), layout, install folder,
+// application file, uninstaller file (copied from self), launcher (failure
+// ignored), uninstall entry (reports nothing), success box, start of the
+// simulator in the install folder. Returns the first error of a step that ends the
 // install, or the error of the start, which comes after the success box.
 [[nodiscard]] plat::Error install(const plat::SelfFile& self);
 
