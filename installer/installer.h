@@ -145,8 +145,6 @@ std::string launcherScript(const std::string& app);
 
 // "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tindlewick" under HKCU.
 extern const char uninstallKeyPath[];
-// "LauncherPath": the eighth value, the launcher's full path.
-extern const char launcherValueName[];
 
 // Creates or opens the uninstall key and writes its seven values, then the
 // launcher's path as the eighth. Gives up silently when the key cannot be
@@ -172,10 +170,10 @@ bool uninstallKeyExists();
 
 // REG_SZ: the text in UTF-16 with one NUL unit, byte count 2 * (units + 1).
 // The result is ignored.
-void setRegString(win::Handle key, const std::string& name, const std::string& value);
+void setRegString(win::Handle key, const char16_t* name, const std::string& value);
 
 // REG_DWORD: 4 bytes, little-endian. The result is ignored.
-void setRegDWORD(win::Handle key, const std::string& name, std::uint32_t value);
+void setRegDWORD(win::Handle key, const char16_t* name, std::uint32_t value);
 
 // Deletes the uninstall key with its values and subkeys; a missing key or a
 // refusal is ignored.

@@ -9,9 +9,13 @@
 namespace installer {
 
 const char uninstallKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tindlewick";
-const char launcherValueName[] = "LauncherPath";
 
 namespace {
+
+// Where the install went, read back by the uninstall: the folder, and the
+// eighth value, the launcher's full path.
+const char16_t folderValueName[] = u"InstallLocation";
+const char16_t launcherValueName[] = u"LauncherPath";
 
 constexpr std::uint32_t REG_OPTION_NON_VOLATILE = 0;
 
@@ -23,19 +27,17 @@ struct KeyCloser {
 
 }  // namespace
 
-void setRegString(win::Handle key, const std::string& name, const std::string& value) {
+void setRegString(win::Handle key, const char16_t* name, const std::string& value) {
   const std::u16string data = text::toUtf16(value);
-  const auto valueName = text::utf16Ptr(name);
   // The byte count includes the terminating NUL unit, which c_str() supplies.
-  win::api::RegSetValueExW(key, valueName.get(), 0, win::REG_SZ,
+  win::api::RegSetValueExW(key, name, 0, win::REG_SZ,
                            reinterpret_cast<const std::uint8_t*>(data.c_str()),
                            static_cast<std::uint32_t>((data.size() + 1) * sizeof(char16_t)));
 }
 
-void setRegDWORD(win::Handle key, const std::string& name, std::uint32_t value) {
+void setRegDWORD(win::Handle key, const char16_t* name, std::uint32_t value) {
   const std::uint32_t data = value;  // little-endian on every Windows target
-  const auto valueName = text::utf16Ptr(name);
-  win::api::RegSetValueExW(key, valueName.get(), 0, win::REG_DWORD,
+  win::api::RegSetValueExW(key, name, 0, win::REG_DWORD,
                            reinterpret_cast<const std::uint8_t*>(&data),
                            static_cast<std::uint32_t>(sizeof data));
 }
@@ -50,14 +52,14 @@ void registerUninstall(const std::string& folder, const std::string& uninstaller
   if (result != 0 || key == 0) return;  // not listed; the install goes on regardless
   const KeyCloser closer{key};
 
-  setRegString(key, "DisplayName", "Tindlewick Testnet");
-  setRegString(key, "DisplayVersion", "1.0.0");
-  setRegString(key, "Publisher", "Tindlewick Testnet Project");
-  setRegString(key, "InstallLocation", folder);
+  setRegString(key, u"DisplayName", "Tindlewick Testnet");
+  setRegString(key, u"DisplayVersion", "1.0.0");
+  setRegString(key, u"Publisher", "Tindlewick Testnet Project");
+  setRegString(key, folderValueName, folder);
   // Quoted, so a path with spaces still runs as one program.
-  setRegString(key, "UninstallString", "\"" + uninstaller + "\" /uninstall");
-  setRegDWORD(key, "NoModify", 1);
-  setRegDWORD(key, "NoRepair", 1);
+  setRegString(key, u"UninstallString", "\"" + uninstaller + "\" /uninstall");
+  setRegDWORD(key, u"NoModify", 1);
+  setRegDWORD(key, u"NoRepair", 1);
   // Where the launcher went: the uninstall removes it from there, whatever
   // APPDATA says by then.
   setRegString(key, launcherValueName, launcher);
@@ -94,8 +96,8 @@ std::int32_t openUninstallKey() {
 
 bool readRegistration(Registration& reg) {
   if (openUninstallKey() != 0) return false;
-  reg.folder = readString(u"InstallLocation");
-  reg.launcher = readString(u"LauncherPath");
+  reg.folder = readString(folderValueName);
+  reg.launcher = readString(launcherValueName);
   return true;
 }
 

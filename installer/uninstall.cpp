@@ -118,12 +118,7 @@ struct Install {
 // aside as Windows sets it aside for these plain ASCII names.
 bool lastNameIs(const std::string& path, std::string_view name) {
   if (path.size() <= name.size() || path[path.size() - name.size() - 1] != '\\') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = path[path.size() - name.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
-  }
-  return true;
+  return text::equalsLowerAscii(std::string_view(path).substr(path.size() - name.size()), name);
 }
 
 // The running program is the install's own uninstaller only when it lies in

@@ -1,11 +1,11 @@
 #include "platform/kept_files.h"
 
+#include "platform/text.h"
+
 namespace kept {
 
 namespace {
 constexpr std::string_view keptBase = "state.json.bad";
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
 std::string keptStateName(unsigned n) {
@@ -15,9 +15,7 @@ std::string keptStateName(unsigned n) {
 }
 
 bool isKeptStateName(std::string_view name) {
-  if (name.size() < keptBase.size()) return false;
-  for (std::size_t i = 0; i < keptBase.size(); ++i)
-    if (lowerAscii(name[i]) != keptBase[i]) return false;
+  if (!text::equalsLowerAscii(name.substr(0, keptBase.size()), keptBase)) return false;
   name.remove_prefix(keptBase.size());
   if (name.empty()) return true;
   if (name[0] != '.' || name.size() < 2 || name.size() > 5 || name[1] == '0') return false;

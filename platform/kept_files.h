@@ -10,7 +10,6 @@
 
 namespace kept {
 
-inline constexpr char stateFileName[] = "state.json";
 inline constexpr unsigned keptStateLimit = 1000;
 
 // The n-th kept name, n from 1 to keptStateLimit: "state.json.bad" for 1,

@@ -307,4 +307,14 @@ bool equalFold(std::u16string_view a, std::u16string_view b) {
   return i == a.size() && j == b.size();
 }
 
+bool equalsLowerAscii(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace text

@@ -164,6 +164,5 @@ constexpr std::uint32_t ERROR_NOT_SAME_DEVICE = 17;
 constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
 constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
 constexpr std::uint32_t ERROR_DIRECTORY = 267;
-constexpr std::uint32_t ERROR_MORE_DATA = 234;
 
 }  // namespace win
