@@ -1,6 +1,6 @@
-// The operations behind the buttons: asset selection, the simulated send, the
-// faucet and the reset. Each changes the state, logs and saves it, refreshes
-// the window and says what happened on the status line.
+// The rules behind the buttons (asset selection, the simulated send, the
+// faucet, the reset, a new identity), the one function that shows what a rule
+// did, and the operations that join the two over state.
 #include <algorithm>
 #include <cmath>
 
@@ -15,67 +15,120 @@ namespace {
 // a real blockchain address can never be entered by mistake.
 const char* const recipientPrefix = "tdtest_";
 
-std::map<std::string, double>& balances() {
-  if (!state.Balances) state.Balances.emplace();  // a loaded state always has them
-  return *state.Balances;
+std::map<std::string, double>& balances(WalletState& record) {
+  if (!record.Balances) record.Balances.emplace();  // a loaded state always has them
+  return *record.Balances;
+}
+
+// A missing entry reads as 0 and is not added.
+double balanceIn(const WalletState& record, const std::string& name) {
+  if (!record.Balances) return 0;
+  const auto it = record.Balances->find(name);
+  return it == record.Balances->end() ? 0 : it->second;
+}
+
+Outcome refused(const char* reason, SendField fault) {
+  Outcome out;
+  out.Refusal = reason;
+  out.Fault = fault;
+  return out;
 }
 
 }  // namespace
 
-void selectAsset(std::intptr_t index) {
-  if (index < 0 || index >= static_cast<std::intptr_t>(assetCount)) return;
-  selectedAsset = index;
-  updateUI();
-  setStatus(std::string(assets[index].name) + " selected");
+Outcome selectRule(std::intptr_t& selected, std::intptr_t index) {
+  if (index < 0 || index >= static_cast<std::intptr_t>(assetCount)) return {};
+  selected = index;
+  Outcome out;
+  out.Status = std::string(assets[index].name) + " selected";
+  return out;
 }
 
-void simulateSend() {
-  const std::string recipient = text::trimSpace(recipientText());
+Outcome sendRule(WalletState& record, const testAsset& asset, const std::string& recipientTyped,
+                 const std::string& amountTyped) {
+  const std::string recipient = text::trimSpace(recipientTyped);
   // A decimal comma is read as a point; "1,000.50" thus becomes invalid.
-  std::string typed = amountText();
+  std::string typed = amountTyped;
   std::replace(typed.begin(), typed.end(), ',', '.');
   typed = text::trimSpace(typed);
   double amount = 0;
   const bool parsed = num::parseAmount(typed, amount);
 
   if (recipient.empty() || !text::toLower(recipient).starts_with(recipientPrefix)) {
-    showRefusal(
+    return refused(
         "Enter a Tindlewick test identity beginning with tdtest_.\n\n"
         "Real blockchain addresses are intentionally not accepted.",
         SendField::Recipient);
-    return;
   }
   if (!parsed || std::isnan(amount) || !(amount > 0)) {
-    showRefusal("Enter a valid positive test amount.", SendField::Amount);
-    return;
+    return refused("Enter a valid positive test amount.", SendField::Amount);
   }
-  const testAsset& asset = assets[selectedAsset];
-  const double balance = balanceOf(asset.name);
+  const double balance = balanceIn(record, asset.name);
   if (amount > balance) {  // exact: sending the whole balance leaves 0
-    showRefusal("The local test balance is too low for this simulated transfer.",
-                SendField::Amount);
+    return refused("The local test balance is too low for this simulated transfer.",
+                   SendField::Amount);
+  }
+  balances(record)[asset.name] = balance - amount;
+  Outcome out;
+  out.LogLine = "Simulated send: " + num::formatG(amount, 8) + " " + asset.symbol + " to " +
+                recipient;
+  out.ClearFields = true;
+  out.Status = "Test transaction added locally — nothing was broadcast";
+  return out;
+}
+
+Outcome faucetRule(WalletState& record, const testAsset& asset) {
+  balances(record)[asset.name] += asset.faucetAmount;  // a missing entry starts at 0
+  Outcome out;
+  out.LogLine = "Local faucet added " + num::formatG(asset.faucetAmount, 8) + " " + asset.symbol;
+  out.Status = "Test funds added locally";
+  return out;
+}
+
+Outcome resetRule(WalletState& record, WalletState fresh) {
+  record = std::move(fresh);
+  Outcome out;
+  out.SaveOnly = true;  // a fresh log has no line of its own
+  out.Status = "Sandbox reset";
+  return out;
+}
+
+Outcome newIdentityRule(WalletState& record, std::string identity) {
+  record.Identity = std::move(identity);
+  Outcome out;
+  out.LogLine = "Generated a new local Tindlewick test identity";
+  out.Status = "New local test identity created";
+  return out;
+}
+
+void showOutcome(const Outcome& outcome) {
+  if (!outcome.Refusal.empty()) {
+    showRefusal(outcome.Refusal, outcome.Fault);
     return;
   }
-
-  balances()[asset.name] = balance - amount;
-  addActivity("Simulated send: " + num::formatG(amount, 8) + " " + asset.symbol + " to " +
-              recipient);
-  clearSendFields();
+  if (outcome.Status.empty()) return;
+  if (!outcome.LogLine.empty()) {
+    addActivity(outcome.LogLine);  // saves too
+  } else if (outcome.SaveOnly) {
+    saveState();
+  }
+  if (outcome.ClearFields) clearSendFields();
   updateUI();
-  setStatus("Test transaction added locally — nothing was broadcast");
+  setStatus(outcome.Status);
 }
 
-void addFaucetFunds() {
-  const testAsset& asset = assets[selectedAsset];
-  balances()[asset.name] += asset.faucetAmount;  // a missing entry starts at 0
-  addActivity("Local faucet added " + num::formatG(asset.faucetAmount, 8) + " " + asset.symbol);
-  updateUI();
-  setStatus("Test funds added locally");
+void selectAsset(std::intptr_t index) { showOutcome(selectRule(selectedAsset, index)); }
+
+void simulateSend() {
+  // Both fields first, in this order: the arguments of one call could be
+  // read in either.
+  const std::string recipient = recipientText();
+  const std::string amount = amountText();
+  showOutcome(sendRule(state, assets[selectedAsset], recipient, amount));
 }
 
-void resetSandbox() {
-  state = defaultState();
-  saveState();
-  updateUI();
-  setStatus("Sandbox reset");
-}
+void addFaucetFunds() { showOutcome(faucetRule(state, assets[selectedAsset])); }
+
+void resetSandbox() { showOutcome(resetRule(state, defaultState())); }
+
+void newIdentityCommand() { showOutcome(newIdentityRule(state, newIdentity())); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/sandbox/view.h"
+
 struct WalletState {
   std::string Identity;
   // Asset name to balance. Absent only in a decoded record that had no
@@ -68,8 +70,46 @@ void addActivity(const std::string& message);
 // Balance of an asset by name; 0 when it has no entry.
 double balanceOf(const std::string& name);
 
-// Operations behind the buttons.
+// ---- the rules behind the buttons ------------------------------------------------
+// Each rule changes only the record (or index) it is given and returns what
+// it did; showOutcome shows that. None of them reads or shows anything.
+
+// What a rule did. A refusal changed nothing and shows only its box.
+// Otherwise Status is what the status line says; empty means nothing happened
+// and nothing is shown.
+struct Outcome {
+  std::string Refusal;  // the warning box's text; empty when not refused
+  SendField Fault = SendField::Recipient;  // the field the refusal is about
+  std::string LogLine;  // the activity line, without its time stamp; empty for none
+  bool SaveOnly = false;  // no line, but the record changed: saved all the same
+  bool ClearFields = false;  // empty both send fields
+  std::string Status;
+};
+
+// Makes index the selected asset; nothing happens for an index outside assets.
+Outcome selectRule(std::intptr_t& selected, std::intptr_t index);
+// Sends amount of asset to recipient, both as typed: trimmed, a decimal comma
+// read as a point. Refuses a recipient that does not begin with "tdtest_" (in
+// any letter case), then an amount that is not a positive number, then one
+// above the balance (compared exactly: the whole balance may go).
+Outcome sendRule(WalletState& record, const testAsset& asset, const std::string& recipient,
+                 const std::string& amount);
+// Credits the asset's faucet amount; a missing balance starts at 0.
+Outcome faucetRule(WalletState& record, const testAsset& asset);
+// Replaces the record with fresh (a defaultState()).
+Outcome resetRule(WalletState& record, WalletState fresh);
+// Gives the record the identity (a newIdentity()).
+Outcome newIdentityRule(WalletState& record, std::string identity);
+
+// Shows an outcome: a refusal's box and nothing else; else the log line
+// (addActivity, which saves) or a bare save, then the emptied send fields,
+// updateUI and the status line, in that order.
+void showOutcome(const Outcome& outcome);
+
+// Operations behind the buttons: each applies its rule to state and shows the
+// outcome.
 void selectAsset(std::intptr_t index);
 void simulateSend();
 void addFaucetFunds();
 void resetSandbox();
+void newIdentityCommand();
