@@ -10,32 +10,14 @@
 #include "platform/text.h"
 #include "platform/win_types.h"
 
-// The controls' ids: the menu argument of CreateWindowExW and the low word of
-// the WM_COMMAND a control sends. Other programs and the end-to-end tests find
-// the controls by them: the numbers never change. The five STATIC controls
-// send nothing and have none.
-enum class ControlId : std::uint32_t {
-  None = 0,
-  BtcButton = 1001,
-  EthButton = 1002,
-  SolButton = 1003,
-  IdentityBox = 1010,
-  NewIdentityButton = 1011,
-  RecipientEdit = 1020,
-  AmountEdit = 1021,
-  SendButton = 1022,
-  FaucetButton = 1023,
-  ResetButton = 1024,
-  ActivityBox = 1030,
-};
-
 // The top-level window; 0 until WM_CREATE stores it, first of all. The parent
 // of every control and the owner of every message box.
 extern win::Handle mainWindow;
-// The sixteen controls, in creation (and tab) order. Each is 0 until
-// createControls makes it, then kept; a control that could not be made stays
-// 0, and a call with it changes nothing.
-extern win::Handle titleLabel, subtitleLabel, btcButton, ethButton, solButton, assetLabel,
+// The sixteen controls, in creation (and tab) order; everything else about
+// each is its row in controls.cpp. Each is 0 until createControls makes it,
+// then kept; a control that could not be made stays 0, and a call with it
+// changes nothing. Inline: declared and defined here, once.
+inline win::Handle titleLabel, subtitleLabel, btcButton, ethButton, solButton, assetLabel,
     balanceLabel, identityBox, newIdentityButton, recipientEdit, amountEdit, sendButton,
     faucetButton, resetButton, activityBox, statusLabel;
 // The control that had the keyboard focus when the window last lost the
@@ -50,7 +32,7 @@ extern win::Handle titleFont, balanceFont;
 // text holding a NUL reaches Windows as a null pointer.
 
 // CreateWindowExW with the two texts in UTF-16 and a null creation parameter;
-// for a child control, menu carries its id (ControlId). The new window, or 0
+// for a child control, menu carries its id. The new window, or 0
 // when it could not be made.
 win::Handle createWindow(std::uint32_t exStyle, const std::string& className,
                          const std::string& windowName, std::uint32_t style, std::int32_t x,
@@ -89,6 +71,14 @@ bool isControl(win::Handle window);
 // raised to at least 760 x 540 (below that the window clips them), then has
 // each of them paint itself whole again.
 void layout(std::uint32_t width, std::uint32_t height);
+
+// Runs the operation of the button with this id; any other id (an edit's
+// notifications, IDCANCEL for Esc) does nothing.
+void runCommand(std::uint32_t id);
+
+// The id of the button that Enter presses: the focused button, so Enter on a
+// button presses that button, else the send, so Enter in either field sends.
+std::uint32_t defaultButtonId(win::Handle focus);
 
 // ---- window procedure (window_proc.cpp) ------------------------------------------
 

@@ -1,37 +1,10 @@
-// The main window's procedure: it routes a few messages, and button ids to
-// the sandbox operations through one command table.
+// The main window's procedure: it routes a few messages; a button's id runs
+// the command of its row in the control table (controls.cpp).
 #include "app/sandbox/wallet.h"
 #include "app/window/window.h"
 #include "platform/bound_procs.h"
 
 namespace {
-
-// Replaces the identity, logs it (which saves it at once) and shows it.
-void newIdentityCommand() {
-  state.Identity = newIdentity();
-  addActivity("Generated a new local Tindlewick test identity");
-  updateUI();
-  setText(statusLabel, "New local test identity created");
-}
-
-struct Command {
-  ControlId id;
-  win::Handle* button;
-  void (*action)();
-};
-
-// The buttons. The edit fields are absent on purpose: their change
-// notifications, which arrive whenever a field's text is set, must do nothing;
-// so is IDCANCEL, which the dialog manager sends for Esc.
-static const Command commandTable[] = {
-    {ControlId::BtcButton, &btcButton, [] { selectAsset(0); }},
-    {ControlId::EthButton, &ethButton, [] { selectAsset(1); }},
-    {ControlId::SolButton, &solButton, [] { selectAsset(2); }},
-    {ControlId::NewIdentityButton, &newIdentityButton, newIdentityCommand},
-    {ControlId::SendButton, &sendButton, simulateSend},
-    {ControlId::FaucetButton, &faucetButton, addFaucetFunds},
-    {ControlId::ResetButton, &resetButton, resetSandbox},
-};
 
 std::intptr_t onCreate(win::Handle window, std::uintptr_t, std::intptr_t) {
   mainWindow = window;  // before the controls: they need it as their parent
@@ -57,13 +30,7 @@ std::intptr_t onSize(win::Handle, std::uintptr_t, std::intptr_t lParam) {
 
 std::intptr_t onCommand(win::Handle, std::uintptr_t wParam, std::intptr_t) {
   // Only the control id counts, not the notification code or the sender.
-  const std::uint32_t id = loword(wParam);
-  for (const auto& command : commandTable) {
-    if (static_cast<std::uint32_t>(command.id) == id) {
-      command.action();
-      break;
-    }
-  }
+  runCommand(loword(wParam));
   return 0;
 }
 
@@ -93,14 +60,9 @@ std::intptr_t onSetFocus(win::Handle, std::uintptr_t, std::intptr_t) {
   return 0;
 }
 
-// The button Enter presses: the focused button, so Enter on a button presses
-// that button, else the send, so Enter in either field sends.
+// The button Enter presses, for the dialog manager.
 std::intptr_t onGetDefId(win::Handle, std::uintptr_t, std::intptr_t) {
-  const win::Handle focus = win::api::GetFocus();
-  std::uint32_t id = static_cast<std::uint32_t>(ControlId::SendButton);
-  for (const auto& command : commandTable) {
-    if (focus != 0 && focus == *command.button) id = static_cast<std::uint32_t>(command.id);
-  }
+  const std::uint32_t id = defaultButtonId(win::api::GetFocus());
   return static_cast<std::intptr_t>((std::uintptr_t{win::DC_HASDEFID} << 16) | id);
 }
 
