@@ -84,6 +84,7 @@ struct Outcome {
   bool SaveOnly = false;  // no line, but the record changed: saved all the same
   bool ClearFields = false;  // empty both send fields
   std::string Status;
+  bool operator==(const Outcome&) const = default;
 };
 
 // Makes index the selected asset; nothing happens for an index outside assets.

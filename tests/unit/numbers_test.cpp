@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
 std::uint64_t bitsOf(double v) {
   std::uint64_t b;
@@ -455,6 +456,13 @@ TEST(Numbers, ParseAmount) {
       {"Infinity", true, kInf},
       {"-INF", true, -kInf},
       {"+iNfInItY", true, kInf},
+      {"NaN", true, kNan},       // any NaN: the send refuses it, not the parser
+      {"nan", true, kNan},
+      {"NAN", true, kNan},
+      {"-nan", true, kNan},
+      {"+NaN", true, kNan},
+      {"nana", false, 0},
+      {"na", false, 0},
       {"1.000.50", false, 0},
       {"1e400", false, 0},       // overflow
       {"-1e400", false, 0},
@@ -483,21 +491,12 @@ TEST(Numbers, ParseAmount) {
   for (const auto& c : cases) {
     double value = 42;
     EXPECT_EQ(num::parseAmount(c.text, value), c.ok) << '"' << c.text << '"';
-    if (c.ok) {
+    if (c.ok && std::isnan(c.value)) {
+      EXPECT_TRUE(std::isnan(value)) << c.text;  // whichever NaN
+    } else if (c.ok) {
       EXPECT_TRUE(sameDouble(value, c.value)) << c.text;
     }
   }
-}
-
-TEST(Numbers, ParseAmountReadsNanWords) {
-  for (const char* text : {"NaN", "nan", "NAN", "-nan", "+NaN"}) {
-    double value = 0;
-    EXPECT_TRUE(num::parseAmount(text, value)) << text;
-    EXPECT_TRUE(std::isnan(value)) << text;
-  }
-  double value = 0;
-  EXPECT_FALSE(num::parseAmount("nana", value));
-  EXPECT_FALSE(num::parseAmount("na", value));
 }
 
 TEST(Numbers, ParseJsonNumber) {
