@@ -11,6 +11,7 @@
 #include "app/sandbox/wallet.h"
 #include "app/window/window.h"
 #include "tests/fakes/fake_windows.h"
+#include "tests/unit/expected_texts.h"
 
 namespace sim {
 
@@ -20,16 +21,6 @@ inline const std::string stateFile = "C:\\Users\\tester\\AppData\\Local\\Tindlew
 inline const std::string firstIdentity = "tdtest_local_4f1c9a07e2b85d3160ab";
 // The fake clock's local time (UTC+01:00) as a log line's prefix.
 inline const std::string stamp = "10:27:10  ";
-inline const std::string defaultTop = "Sandbox created — no real funds or private keys are used.";
-inline const std::string defaultBottom = "Local test balances loaded.";
-inline const std::string sendStatus = "Test transaction added locally — nothing was broadcast";
-inline const std::string recipientMessage =
-    "Enter a Tindlewick test identity beginning with tdtest_.\n\n"
-    "Real blockchain addresses are intentionally not accepted.";
-inline const std::string amountMessage = "Enter a valid positive test amount.";
-inline const std::string balanceMessage =
-    "The local test balance is too low for this simulated transfer.";
-
 constexpr win::Handle mainHandle = 0x10001;
 constexpr win::Handle stockFont = fake::stockObject(17);
 constexpr win::Handle firstFont = 0x20001;   // titleFont when CreateFontW works

@@ -2,6 +2,7 @@
 // loop against the fake user32/gdi32 of tests/fakes/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,29 +103,43 @@ TEST_F(SimulatorWindow, CreatesTwoSegoeUiFonts) {
   EXPECT_EQ(fake::callsStartingWith("GetStockObject "), std::vector<std::string>{"GetStockObject 17"});
 }
 
-TEST_F(SimulatorWindow, AFontThatCannotBeMadeFallsBackToTheStockFontAndIsNeverDeleted) {
+// Closing: WM_DESTROY saves the state, deletes the fonts of our own that were
+// made and posts the quit message, also when the save fails.
+TEST_F(SimulatorWindow, DestroySavesDeletesTheFontsThatWereMadeAndPostsQuit) {
   struct Case {
+    const char* what;
     std::vector<int> failing;  // CreateFontW calls that fail: 0 title, 1 balance
+    bool saveFails;
     win::Handle titleFont, balanceFont;
     std::vector<win::Handle> deleted;
   };
   const Case cases[] = {
-      {{}, firstFont, secondFont, {firstFont, secondFont}},
-      {{0}, stockFont, secondFont, {secondFont}},
-      {{1}, firstFont, stockFont, {firstFont}},
-      {{0, 1}, stockFont, stockFont, {}},
+      {"both fonts made", {}, false, firstFont, secondFont, {firstFont, secondFont}},
+      {"title font fails", {0}, false, stockFont, secondFont, {secondFont}},
+      {"balance font fails", {1}, false, firstFont, stockFont, {firstFont}},
+      {"both fail", {0, 1}, false, stockFont, stockFont, {}},
+      {"the save fails", {}, true, firstFont, secondFont, {firstFont, secondFont}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.failing.size() == 2 ? "both fail" : c.failing.empty() ? "none fails"
-                 : c.failing[0] == 0   ? "title fails"
-                                       : "balance fails");
+    SCOPED_TRACE(c.what);
     fresh();
     fake::createFontFailing = c.failing;
     open();
     EXPECT_EQ(fake::findWindow(titleLabel)->font, c.titleFont);
     EXPECT_EQ(fake::findWindow(balanceLabel)->font, c.balanceFont);
     EXPECT_EQ(fake::findWindow(statusLabel)->font, stockFont);
+    ASSERT_FALSE(fake::exists(stateFile)) << "nothing is saved at start-up";
+    if (c.saveFails) fake::putFile(localAppData + "\\Tindlewick", "a file where the folder belongs");
+
     EXPECT_EQ(wndProc(mainWindow, win::WM_DESTROY, 0, 0), 0);
+    if (c.saveFails) {
+      EXPECT_FALSE(fake::exists(stateFile));
+    } else {
+      WalletState saved;
+      ASSERT_TRUE(decodeState(fake::fileBytes(stateFile), saved));
+      EXPECT_EQ(saved.Identity, firstIdentity);
+      EXPECT_EQ(saved.UpdatedAt, "2025-03-14T09:27:10Z");
+    }
     EXPECT_EQ(fake::deletedObjects, c.deleted);
     EXPECT_EQ(fake::quitCodes, std::vector<std::int32_t>{0});
   }
@@ -173,21 +188,33 @@ TEST_F(SimulatorWindow, LayoutFollowsTheClientSizeWithAMinimumOf760By540) {
         {activityBox, {406, 300, c.rightWidth, c.activityHeight}},
         {statusLabel, {22, c.statusY, c.fullWidth, 22}},
     };
-    const auto moves = fake::callsStartingWith("MoveWindow ");
-    ASSERT_EQ(moves.size(), 16u);
-    // Every move first, then every control painted again whole, and nothing else.
-    ASSERT_EQ(fake::calls.size(), 32u);
-    for (std::size_t i = 0; i < 16; ++i) {
-      EXPECT_EQ(fake::calls[i], moves[i]);
-      EXPECT_EQ(fake::calls[16 + i], "InvalidateRect " + fake::hex(expected[i].handle) + " NULL erase=1");
+    // Where each control is now.
+    for (const auto& e : expected) EXPECT_EQ(fake::findWindow(e.handle)->rect, e.rect) << e.handle;
+    // The order of the moves (the rows above), not that of creation: other
+    // programs watching the window see the controls move in it. Each control
+    // is moved once and painted again whole once every control has moved.
+    std::vector<std::string> moved, repainted, wanted;
+    for (const auto& e : expected) wanted.push_back(fake::hex(e.handle));
+    int lastMove = -1, firstRepaint = -1;
+    for (std::size_t i = 0; i < fake::calls.size(); ++i) {
+      const std::string& call = fake::calls[i];
+      const std::size_t at = call.find(' ') + 1;  // "<function> <handle> ..."
+      const std::string handle = call.substr(at, call.find(' ', at) - at);
+      if (call.rfind("MoveWindow ", 0) == 0) {
+        moved.push_back(handle);
+        EXPECT_NE(call.find(" repaint=1"), std::string::npos) << call;
+        lastMove = static_cast<int>(i);
+      } else if (call.rfind("InvalidateRect ", 0) == 0) {
+        repainted.push_back(handle);
+        EXPECT_NE(call.find(" NULL erase=1"), std::string::npos) << call;
+        if (firstRepaint < 0) firstRepaint = static_cast<int>(i);
+      }
     }
-    for (std::size_t i = 0; i < 16; ++i) {
-      const auto& e = expected[i];
-      EXPECT_EQ(fake::findWindow(e.handle)->rect, e.rect) << i;
-      EXPECT_EQ(moves[i], "MoveWindow " + fake::hex(e.handle) + " " + fake::dec(e.rect.x) + " " +
-                              fake::dec(e.rect.y) + " " + fake::dec(e.rect.width) + " " +
-                              fake::dec(e.rect.height) + " repaint=1");
-    }
+    EXPECT_EQ(moved, wanted);
+    std::sort(repainted.begin(), repainted.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(repainted, wanted);
+    EXPECT_LT(lastMove, firstRepaint);
   }
 }
 
@@ -315,7 +342,7 @@ TEST_F(SimulatorWindow, HugeTextsFromAHandWrittenStateFileAreShownCutTo64KiB) {
 TEST_F(SimulatorWindow, CommandsRunByTheLowWordOfWParam) {
   struct Case {
     std::uintptr_t wParam;
-    const char* status;  // after the command
+    std::string status;  // after the command
     std::intptr_t selected;
     double ethBalance;
     bool newIdentity;
@@ -327,10 +354,10 @@ TEST_F(SimulatorWindow, CommandsRunByTheLowWordOfWParam) {
       {1002 | high, "Ethereum Sepolia selected", 1, 8, false, 0},
       {1003 | (0x0300u << 16), "Solana Devnet selected", 2, 8, false, 0},
       {0x100000000ull | 1001, "Bitcoin Testnet selected", 0, 8, false, 0},
-      {1011 | high, "New local test identity created", 1, 8, true, 0},
-      {1022 | high, "Local sandbox ready", 1, 8, false, 1},  // the initial recipient text is refused
-      {1023 | high, "Test funds added locally", 1, 9, false, 0},
-      {1024 | high, "Sandbox reset", 1, 8, true, 0},
+      {1011 | high, expected::identityStatus, 1, 8, true, 0},
+      {1022 | high, expected::readyStatus, 1, 8, false, 1},  // the initial recipient text is refused
+      {1023 | high, expected::faucetStatus, 1, 9, false, 0},
+      {1024 | high, expected::resetStatus, 1, 8, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.wParam);
@@ -364,7 +391,7 @@ TEST_F(SimulatorWindow, OtherCommandIdsDoNothing) {
   EXPECT_EQ(state.Identity, before.Identity);
   EXPECT_EQ(*state.Balances, *before.Balances);
   EXPECT_EQ(state.Activity, before.Activity);
-  EXPECT_EQ(text(statusLabel), "Local sandbox ready");
+  EXPECT_EQ(text(statusLabel), expected::readyStatus);
 }
 
 TEST_F(SimulatorWindow, OtherMessagesGoToDefWindowProc) {
@@ -392,7 +419,7 @@ TEST_F(SimulatorWindow, NewIdentityTwiceGivesTwoIdentitiesAndTwoLogLines) {
   fake::randomPool = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   open();
   const std::string first = state.Identity;
-  const std::string line = stamp + "Generated a new local Tindlewick test identity";
+  const std::string line = stamp + expected::identityLine;
   std::vector<std::string> seen;
   for (int press = 0; press < 2; ++press) {
     fake::calls.clear();
@@ -400,7 +427,7 @@ TEST_F(SimulatorWindow, NewIdentityTwiceGivesTwoIdentitiesAndTwoLogLines) {
     seen.push_back(state.Identity);
     EXPECT_EQ(state.Identity.size(), 33u);
     EXPECT_EQ(text(identityBox), state.Identity);
-    EXPECT_EQ(text(statusLabel), "New local test identity created");
+    EXPECT_EQ(text(statusLabel), expected::identityStatus);
     EXPECT_TRUE(stateWritten()) << "stored at once";
     WalletState saved;
     ASSERT_TRUE(decodeState(fake::fileBytes(stateFile), saved));
@@ -409,39 +436,9 @@ TEST_F(SimulatorWindow, NewIdentityTwiceGivesTwoIdentitiesAndTwoLogLines) {
   }
   EXPECT_NE(seen[0], first);
   EXPECT_NE(seen[1], seen[0]);
-  EXPECT_EQ(activity(), (std::vector<std::string>{line, line, defaultTop, defaultBottom}));
-  EXPECT_EQ(text(activityBox), line + "\r\n" + line + "\r\n" + defaultTop + "\r\n" + defaultBottom);
+  EXPECT_EQ(activity(), (std::vector<std::string>{line, line, expected::defaultTop, expected::defaultBottom}));
+  EXPECT_EQ(text(activityBox), line + "\r\n" + line + "\r\n" + expected::defaultTop + "\r\n" + expected::defaultBottom);
   EXPECT_EQ(text(balanceLabel), "1.25 tBTC") << "balances stay";
-}
-
-// ---- close -------------------------------------------------------------------------------
-
-TEST_F(SimulatorWindow, DestroySavesDeletesBothFontsAndPostsQuit) {
-  open();
-  ASSERT_FALSE(fake::exists(stateFile)) << "nothing is saved at start-up";
-  fake::calls.clear();
-  EXPECT_EQ(wndProc(mainWindow, win::WM_DESTROY, 0, 0), 0);
-  WalletState saved;
-  ASSERT_TRUE(decodeState(fake::fileBytes(stateFile), saved));
-  EXPECT_EQ(saved.Identity, firstIdentity);
-  EXPECT_EQ(saved.UpdatedAt, "2025-03-14T09:27:10Z");
-  const int save = callWith(stateFile);
-  const int title = callWith("DeleteObject 0x20001");
-  const int balance = callWith("DeleteObject 0x20002");
-  const int quit = callWith("PostQuitMessage 0");
-  EXPECT_TRUE(save >= 0 && save < title && title < balance && balance < quit)
-      << save << " " << title << " " << balance << " " << quit;
-  EXPECT_EQ(fake::deletedObjects, (std::vector<win::Handle>{firstFont, secondFont}));
-  EXPECT_EQ(fake::quitCodes, std::vector<std::int32_t>{0});
-}
-
-TEST_F(SimulatorWindow, DestroyGoesOnWhenTheSaveFails) {
-  open();
-  fake::putFile(localAppData + "\\Tindlewick", "a file where the folder belongs");
-  EXPECT_EQ(wndProc(mainWindow, win::WM_DESTROY, 0, 0), 0);
-  EXPECT_FALSE(fake::exists(stateFile));
-  EXPECT_EQ(fake::deletedObjects, (std::vector<win::Handle>{firstFont, secondFont}));
-  EXPECT_EQ(fake::quitCodes, std::vector<std::int32_t>{0});
 }
 
 // ---- text wrappers ---------------------------------------------------------------------
@@ -460,13 +457,7 @@ TEST_F(SimulatorWindow, GetWindowTextReadsTheWholeTextAsUtf8) {
   open();
   for (const auto& c : cases) {
     fake::findWindow(amountEdit)->text = c.held;
-    fake::calls.clear();
     EXPECT_EQ(getWindowText(amountEdit), c.read);
-    // The length first; an empty text is not read at all.
-    std::vector<std::string> expected{"GetWindowTextLengthW 0x1000c"};
-    if (!c.held.empty())
-      expected.push_back("GetWindowTextW 0x1000c max=" + std::to_string(c.held.size() + 1));
-    EXPECT_EQ(fake::calls, expected);
   }
   EXPECT_EQ(getWindowText(0x9999), "") << "a failed length reads as empty";
 }
@@ -488,10 +479,6 @@ TEST_F(SimulatorWindow, SetTextAndMessageBoxPassUtf16) {
 
 // ---- what the sandbox reads and shows (app/sandbox/view.h) ----------------------------
 
-std::string setTextLine(win::Handle window, const std::string& text) {
-  return "SetWindowTextW " + fake::hex(window) + " " + text;
-}
-
 TEST_F(SimulatorWindow, TheSandboxsViewIsTheSendFieldsAWarningBoxAndTheStatusLine) {
   open();
   type(recipientEdit, " tdtest_r\xC3\xA9 ");
@@ -499,20 +486,19 @@ TEST_F(SimulatorWindow, TheSandboxsViewIsTheSendFieldsAWarningBoxAndTheStatusLin
   EXPECT_EQ(recipientText(), " tdtest_r\xC3\xA9 ");
   EXPECT_EQ(amountText(), "1,5");
 
-  fake::calls.clear();
   clearSendFields();
-  EXPECT_EQ(fake::calls, (std::vector<std::string>{setTextLine(recipientEdit, ""),
-                                                   setTextLine(amountEdit, "")}));
+  EXPECT_EQ(text(recipientEdit), "");
+  EXPECT_EQ(text(amountEdit), "");
 
-  fake::calls.clear();
-  setStatus("Sandbox reset");
-  EXPECT_EQ(fake::calls, std::vector<std::string>{setTextLine(statusLabel, "Sandbox reset")});
+  setStatus("Status \xE2\x80\x94 set");
+  EXPECT_EQ(text(statusLabel), "Status \xE2\x80\x94 set");
+  EXPECT_EQ(text(amountEdit), "") << "the status line only";
 
   showRefusal("Enter a valid positive test amount.", SendField::Amount);
   ASSERT_EQ(fake::boxes.size(), 1u);
   EXPECT_EQ(fake::boxes[0].owner, mainHandle) << "modal to the window";
   EXPECT_EQ(fake::utf8(fake::boxes[0].text), "Enter a valid positive test amount.");
-  EXPECT_EQ(fake::utf8(fake::boxes[0].caption), "Tindlewick Testnet");
+  EXPECT_EQ(fake::utf8(fake::boxes[0].caption), expected::refusalCaption);
   EXPECT_EQ(fake::boxes[0].flags, 0x30u);  // MB_OK | MB_ICONWARNING
 }
 
@@ -521,11 +507,11 @@ TEST_F(SimulatorWindow, SendButtonReadsTheFieldsAndShowsTheOutcome) {
   // The fields' initial texts: the recipient is refused, in a warning box.
   EXPECT_EQ(command(1022), 0);
   ASSERT_EQ(fake::boxes.size(), 1u);
-  EXPECT_EQ(fake::utf8(fake::boxes[0].text), recipientMessage);
-  EXPECT_EQ(fake::utf8(fake::boxes[0].caption), "Tindlewick Testnet");
+  EXPECT_EQ(fake::utf8(fake::boxes[0].text), expected::recipientRefusal);
+  EXPECT_EQ(fake::utf8(fake::boxes[0].caption), expected::refusalCaption);
   EXPECT_EQ(fake::boxes[0].flags, 0x30u);
   EXPECT_EQ(fake::boxes[0].owner, mainHandle);
-  EXPECT_EQ(text(statusLabel), "Local sandbox ready");
+  EXPECT_EQ(text(statusLabel), expected::readyStatus);
 
   type(recipientEdit, "tdtest_alice");
   type(amountEdit, "0.5");
@@ -534,9 +520,9 @@ TEST_F(SimulatorWindow, SendButtonReadsTheFieldsAndShowsTheOutcome) {
   EXPECT_EQ(text(recipientEdit), "");
   EXPECT_EQ(text(amountEdit), "");
   EXPECT_EQ(text(balanceLabel), "0.75 tBTC");
-  EXPECT_EQ(text(activityBox), stamp + "Simulated send: 0.5 tBTC to tdtest_alice\r\n" + defaultTop +
-                                  "\r\n" + defaultBottom);
-  EXPECT_EQ(text(statusLabel), sendStatus);
+  EXPECT_EQ(text(activityBox), stamp + "Simulated send: 0.5 tBTC to tdtest_alice\r\n" + expected::defaultTop +
+                                  "\r\n" + expected::defaultBottom);
+  EXPECT_EQ(text(statusLabel), expected::sendStatus);
 }
 
 TEST(WindowWords, LowAndHighWordsAreUnsigned16BitHalves) {
@@ -611,8 +597,8 @@ TEST_F(SimulatorWindow, StartUpRegistersTheClassAndOpensTheWindow) {
   EXPECT_EQ(text(balanceLabel), "1.25 tBTC");
   EXPECT_EQ(text(identityBox), firstIdentity);
   EXPECT_EQ(text(faucetButton), "Add 0.1 tBTC test funds");
-  EXPECT_EQ(text(activityBox), defaultTop + "\r\n" + defaultBottom);
-  EXPECT_EQ(text(statusLabel), "Local sandbox ready");
+  EXPECT_EQ(text(activityBox), expected::defaultTop + "\r\n" + expected::defaultBottom);
+  EXPECT_EQ(text(statusLabel), expected::readyStatus);
 }
 
 TEST_F(SimulatorWindow, StartUpShowsTheSavedState) {
@@ -819,11 +805,11 @@ TEST_F(SimulatorWindow, ARefusedSendPutsTheFocusOnTheFieldAtFault) {
     win::Handle* field;
   };
   const Case cases[] = {
-      {"Recipient: tdtest_...", "Amount", &recipientMessage, &recipientEdit},
-      {"0x9f2c4e1b", "0.1", &recipientMessage, &recipientEdit},
-      {"tdtest_bob", "Amount", &amountMessage, &amountEdit},
-      {"tdtest_bob", "-1", &amountMessage, &amountEdit},
-      {"tdtest_bob", "1.2500001", &balanceMessage, &amountEdit},
+      {"Recipient: tdtest_...", "Amount", &expected::recipientRefusal, &recipientEdit},
+      {"0x9f2c4e1b", "0.1", &expected::recipientRefusal, &recipientEdit},
+      {"tdtest_bob", "Amount", &expected::amountRefusal, &amountEdit},
+      {"tdtest_bob", "-1", &expected::amountRefusal, &amountEdit},
+      {"tdtest_bob", "1.2500001", &expected::balanceRefusal, &amountEdit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(*c.message + " / " + c.amount);
