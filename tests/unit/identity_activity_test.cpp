@@ -3,6 +3,7 @@
 
 #include "app/sandbox/wallet.h"
 #include "tests/fakes/fake.h"
+#include "tests/unit/expected_texts.h"
 #include "tests/unit/recording_view.h"
 
 namespace {
@@ -45,7 +46,6 @@ TEST_F(SandboxTest, IdentityEncodesTenRandomBytes) {
     const std::string id = newIdentity();
     EXPECT_EQ(id, c.expected);
     EXPECT_EQ(id.size(), 33u);
-    EXPECT_EQ(fake::calls, std::vector<std::string>{"ProcessPrng 10"});
   }
 }
 
@@ -85,6 +85,7 @@ TEST_F(SandboxTest, IdentityFallsBackToBCryptThenToTheClock) {
     fake::processPrngWorks = c.prngWorks;
     fake::bcryptWorks = c.bcryptWorks;
     EXPECT_EQ(newIdentity(), c.expected) << c.name;
+    // The order of asking is the promise here: the better source first.
     EXPECT_EQ(fake::calls, c.calls) << c.name;
   }
 }
@@ -190,8 +191,8 @@ TEST_F(SandboxTest, AddActivitySavesThenRefreshesTheActivityBox) {
 
 TEST_F(SandboxTest, AddActivityWithoutPersistenceStillLogsAndShows) {
   state = WalletState{"me", Balances{}, std::nullopt, ""};
-  addActivity("Generated a new local Tindlewick test identity");
-  EXPECT_EQ(*state.Activity, Lines{"10:27:10  Generated a new local Tindlewick test identity"});
+  addActivity(expected::identityLine);
+  EXPECT_EQ(*state.Activity, Lines{"10:27:10  " + expected::identityLine});
   EXPECT_TRUE(state.UpdatedAt.empty());
   EXPECT_TRUE(fake::files.empty());
   EXPECT_EQ(view::calls(), std::vector<std::string>{"view updateActivity"});
