@@ -3,6 +3,7 @@
 // did, and the operations that join the two over state.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/sandbox/numbers.h"
 #include "app/sandbox/view.h"
@@ -27,21 +28,12 @@ double balanceIn(const WalletState& record, const std::string& name) {
   return it == record.Balances->end() ? 0 : it->second;
 }
 
-Outcome refused(const char* reason, SendField fault) {
-  Outcome out;
-  out.Refusal = reason;
-  out.Fault = fault;
-  return out;
-}
-
 }  // namespace
 
 Outcome selectRule(std::intptr_t& selected, std::intptr_t index) {
   if (index < 0 || index >= static_cast<std::intptr_t>(assetCount)) return {};
   selected = index;
-  Outcome out;
-  out.Status = std::string(assets[index].name) + " selected";
-  return out;
+  return {.Status = std::string(assets[index].name) + " selected"};
 }
 
 Outcome sendRule(WalletState& record, const testAsset& asset, const std::string& recipientTyped,
@@ -55,50 +47,42 @@ Outcome sendRule(WalletState& record, const testAsset& asset, const std::string&
   const bool parsed = num::parseAmount(typed, amount);
 
   if (recipient.empty() || !text::toLower(recipient).starts_with(recipientPrefix)) {
-    return refused(
-        "Enter a Tindlewick test identity beginning with tdtest_.\n\n"
-        "Real blockchain addresses are intentionally not accepted.",
-        SendField::Recipient);
+    return {.Refusal =
+                "Enter a Tindlewick test identity beginning with tdtest_.\n\n"
+                "Real blockchain addresses are intentionally not accepted.",
+            .Fault = SendField::Recipient};
   }
   if (!parsed || std::isnan(amount) || !(amount > 0)) {
-    return refused("Enter a valid positive test amount.", SendField::Amount);
+    return {.Refusal = "Enter a valid positive test amount.", .Fault = SendField::Amount};
   }
   const double balance = balanceIn(record, asset.name);
   if (amount > balance) {  // exact: sending the whole balance leaves 0
-    return refused("The local test balance is too low for this simulated transfer.",
-                   SendField::Amount);
+    return {.Refusal = "The local test balance is too low for this simulated transfer.",
+            .Fault = SendField::Amount};
   }
   balances(record)[asset.name] = balance - amount;
-  Outcome out;
-  out.LogLine = "Simulated send: " + num::formatG(amount, 8) + " " + asset.symbol + " to " +
-                recipient;
-  out.ClearFields = true;
-  out.Status = "Test transaction added locally — nothing was broadcast";
-  return out;
+  return {.LogLine = "Simulated send: " + num::formatG(amount, 8) + " " + asset.symbol + " to " +
+                     recipient,
+          .ClearFields = true,
+          .Status = "Test transaction added locally — nothing was broadcast"};
 }
 
 Outcome faucetRule(WalletState& record, const testAsset& asset) {
   balances(record)[asset.name] += asset.faucetAmount;  // a missing entry starts at 0
-  Outcome out;
-  out.LogLine = "Local faucet added " + num::formatG(asset.faucetAmount, 8) + " " + asset.symbol;
-  out.Status = "Test funds added locally";
-  return out;
+  return {.LogLine = "Local faucet added " + num::formatG(asset.faucetAmount, 8) + " " + asset.symbol,
+          .Status = "Test funds added locally"};
 }
 
 Outcome resetRule(WalletState& record, WalletState fresh) {
   record = std::move(fresh);
-  Outcome out;
-  out.SaveOnly = true;  // a fresh log has no line of its own
-  out.Status = "Sandbox reset";
-  return out;
+  // A fresh log has no line of its own.
+  return {.SaveOnly = true, .Status = "Sandbox reset"};
 }
 
 Outcome newIdentityRule(WalletState& record, std::string identity) {
   record.Identity = std::move(identity);
-  Outcome out;
-  out.LogLine = "Generated a new local Tindlewick test identity";
-  out.Status = "New local test identity created";
-  return out;
+  return {.LogLine = "Generated a new local Tindlewick test identity",
+          .Status = "New local test identity created"};
 }
 
 void showOutcome(const Outcome& outcome) {

@@ -78,12 +78,12 @@ double balanceOf(const std::string& name);
 // Otherwise Status is what the status line says; empty means nothing happened
 // and nothing is shown.
 struct Outcome {
-  std::string Refusal;  // the warning box's text; empty when not refused
+  std::string Refusal{};  // the warning box's text; empty when not refused
   SendField Fault = SendField::Recipient;  // the field the refusal is about
-  std::string LogLine;  // the activity line, without its time stamp; empty for none
+  std::string LogLine{};  // the activity line, without its time stamp; empty for none
   bool SaveOnly = false;  // no line, but the record changed: saved all the same
   bool ClearFields = false;  // empty both send fields
-  std::string Status;
+  std::string Status{};
   bool operator==(const Outcome&) const = default;
 };
 
