@@ -76,7 +76,8 @@ double balanceOf(const std::string& name);
 
 // What a rule did. A refusal changed nothing and shows only its box.
 // Otherwise Status is what the status line says; empty means nothing happened
-// and nothing is shown.
+// and nothing is shown. Every field has a default, so a rule names only those
+// it sets ({.Status = ...}).
 struct Outcome {
   std::string Refusal{};  // the warning box's text; empty when not refused
   SendField Fault = SendField::Recipient;  // the field the refusal is about
