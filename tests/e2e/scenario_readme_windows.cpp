@@ -192,14 +192,15 @@ void getKeptStateBack(const Profile& p, bool unusable, const Shown& mine) {
 // Uninstall: the question's Yes, then "Tindlewick Testnet was removed.";
 // everything is gone, but for a copy of the uninstaller in the temporary
 // folder.
-void uninstallAs(const Profile& p, const std::wstring& commandLine, const std::wstring* currentDirectory,
-                 const std::string& what) {
+// exe empty: the program is the one commandLine names.
+void uninstallAs(const Profile& p, const std::wstring& exe, const std::wstring& commandLine,
+                 const std::wstring* currentDirectory, const std::string& what) {
   Proc un;
   Box b;
   StartOptions options;
   options.cmdLine = &commandLine;
   options.currentDirectory = currentDirectory;
-  if (!check(start(p.uninstaller, L"", p.env, un, options) && waitBox(un.pid, b) && b.text == kUninstallQuestion,
+  if (!check(start(exe, L"", p.env, un, options) && waitBox(un.pid, b) && b.text == kUninstallQuestion,
              what + ": the uninstall question", visible(b.text)))
     return;
   answer(b, IDYES);
@@ -230,15 +231,17 @@ void scenarioReadme() {
   getKeptStateBack(p, false, mine);
   getKeptStateBack(p, true, mine);
 
-  // From the list of programs: the key's UninstallString, run as the list runs it.
+  // From the list of programs: the key's UninstallString run as the list runs
+  // it, the program found by the system from the command line alone.
   const RegValue command = readRegValue(HKEY_CURRENT_USER, kUninstallKey, L"UninstallString");
   if (check(command.found, kUsing + "uninstall from the list: the list entry has an UninstallString"))
-    uninstallAs(p, reinterpret_cast<const wchar_t*>(command.data.data()), nullptr,
+    uninstallAs(p, L"", reinterpret_cast<const wchar_t*>(command.data.data()), nullptr,
                 kUsing + "uninstall from the list");
 
   // Uninstall.exe opened in the install folder, as a double-click there opens it.
   if (installFully(p, kUsing + "uninstall with Uninstall.exe: installed again"))
-    uninstallAs(p, L"\"" + p.uninstaller + L"\"", &p.installDir, kUsing + "uninstall with Uninstall.exe");
+    uninstallAs(p, p.uninstaller, L"\"" + p.uninstaller + L"\"", &p.installDir,
+                kUsing + "uninstall with Uninstall.exe");
 }
 
 }  // namespace e2e
