@@ -317,7 +317,7 @@ bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Pr
   // test: try again a few times, and say so.
   bool created = false;
   for (int attempt = 1; attempt <= 4 && !created; ++attempt) {
-    created = CreateProcessW(exe.c_str(), mutableCl.data(), nullptr, nullptr, inherited ? TRUE : FALSE, flags,
+    created = CreateProcessW(exe.empty() ? nullptr : exe.c_str(), mutableCl.data(), nullptr, nullptr, inherited ? TRUE : FALSE, flags,
                              block.data(), directory, &si.StartupInfo, &pi) != FALSE;
     if (!created) {
       const DWORD error = GetLastError();

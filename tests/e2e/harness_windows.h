@@ -75,6 +75,8 @@ struct Proc {
 };
 // Starts exe with the command line "\"exe\" args" (or exactly cmdLine when
 // given) and the explicit environment; remembers the process for sweep().
+// With exe empty, the system finds the program in cmdLine, as the list of
+// installed programs starts an UninstallString.
 bool start(const std::wstring& exe, const std::wstring& args, const Env& env, Proc& out,
            const std::wstring* cmdLine = nullptr);
 // What a start may set beyond the command line and the environment.

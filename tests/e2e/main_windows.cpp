@@ -29,7 +29,7 @@ const Scenario kScenarios[] = {
     {"operations", e2e::scenarioOperations}, {"keyboard", e2e::scenarioKeyboard},
     {"state", e2e::scenarioStateFile},     {"crash", e2e::scenarioCrash},
     {"hostile", e2e::scenarioHostile},     {"launcher", e2e::scenarioLauncher},
-    {"uninstall", e2e::scenarioUninstall},
+    {"uninstall", e2e::scenarioUninstall}, {"readme", e2e::scenarioReadme},
 };
 
 int usage() {

@@ -99,6 +99,7 @@ void scenarioHostile();
 void scenarioLauncher();
 void scenarioUninstall();
 void scenarioBinaries();
+void scenarioReadme();
 // The main job's automatic answers: install with screenshots.
 int answerInstall();
 

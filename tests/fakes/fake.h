@@ -88,6 +88,9 @@ struct Node {
   // lockedForGood: never.
   unsigned lockedSleeps = 0;
   static constexpr unsigned lockedForGood = ~0u;
+  // Or held as long as this, in milliseconds: each of our sleeps takes its
+  // length off, as the holder's time passes while we wait.
+  unsigned lockedMs = 0;
   // A running program's image (as is the file fake::exe names): cannot be
   // written (ERROR_SHARING_VIOLATION) or deleted (ERROR_ACCESS_DENIED), but can
   // be renamed within its volume, and stays running under its new name.

@@ -10,10 +10,11 @@
 //
 // The file system keeps Windows' rules where the product depends on them: a
 // running program's file (see Node::running), a file open elsewhere
-// (Node::inUse, Node::lockedSleeps), the installer's own file while it holds it (share read only),
+// (Node::inUse, Node::lockedSleeps, Node::lockedMs), the installer's own file while it holds it (share read only),
 // a rename that stays on its volume, a folder removed only when empty and
 // never while it is the current directory, a link to a folder elsewhere (see
 // Node::link).
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -64,8 +65,8 @@ bool held(const std::string& path) {
   return false;
 }
 
-// Open in another program (Node::inUse, Node::lockedSleeps).
-bool busy(const Node& node) { return node.inUse || node.lockedSleeps != 0; }
+// Open in another program (Node::inUse, Node::lockedSleeps, Node::lockedMs).
+bool busy(const Node& node) { return node.inUse || node.lockedSleeps != 0 || node.lockedMs != 0; }
 
 std::uint64_t nextIdentity = 1;
 
@@ -296,7 +297,7 @@ std::string readFile(const std::string& given, std::string& bytes, ErrorCode& co
   if (fake::takeFailure("open", path, f)) code = f.code;
   else if (it == fake::files.end()) code = fake::missingCode(path);
   else if (it->second.dir) code = win::ERROR_ACCESS_DENIED;
-  else if (it->second.lockedSleeps != 0) code = win::ERROR_SHARING_VIOLATION;
+  else if (it->second.lockedSleeps != 0 || it->second.lockedMs != 0) code = win::ERROR_SHARING_VIOLATION;
   if (code != 0) return osError("open", path, code);
   if (fake::takeFailure("read", path, f)) {
     code = f.code;
@@ -589,11 +590,13 @@ void closeSelf(SelfFile& self) {
 Now now() { return fake::clock; }
 
 // Time passes for the other programs too: each lock held for a number of
-// sleeps comes one sleep nearer its end.
+// sleeps comes one sleep nearer its end, each lock held for a time ms nearer.
 void sleepMs(unsigned ms) {
   calls.push_back("sleepMs " + std::to_string(ms));
-  for (auto& [path, node] : fake::files)
+  for (auto& [path, node] : fake::files) {
     if (node.lockedSleeps != 0 && node.lockedSleeps != fake::Node::lockedForGood) --node.lockedSleeps;
+    node.lockedMs -= std::min(node.lockedMs, ms);
+  }
 }
 
 bool toOemCodePage(std::string_view utf8, std::string& out) {

@@ -46,7 +46,8 @@ const Paths kInstall = {kApp, kUninstaller, kState, kStateTmp, kLauncher, kFolde
 // A copy of the install folder the user made, and a folder of the user's own
 // holding a copy of the uninstaller among their files.
 const std::string kBackup = "C:\\Users\\user\\Backup\\Tindlewick";
-const std::string kProject = "C:\\Users\\user\\Documents\\MyProject";
+const std::string kDocuments = "C:\\Users\\user\\Documents";
+const std::string kProject = kDocuments + "\\MyProject";
 // Another profile, where the variables point in some rows.
 const Layout kOther = layoutFor("D:\\Other");
 
@@ -247,6 +248,38 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
        },
        {}, {kApp, kUninstaller, kState, kStateTmp, kFolder}, {kMoved},
        {leftText({"C:\\Users\\user\\Documents\\Tindlewick.cmd"})}, {}, true},
+      {"a link at the launcher's path: it stays and is named",
+       [] {
+         registered();
+         fake::putFile("C:\\Users\\user\\Documents\\start.cmd", "the user's own script");
+         fake::files[kLauncher].link = true;
+         fake::files[kLauncher].target = "C:\\Users\\user\\Documents\\start.cmd";
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kFolder}, {kMoved}, {leftText({kLauncher})}, {}, true},
+      {"the launcher's value ends in the launcher's name without being it (MyTindlewick.cmd): it stays and is named",
+       [] {
+         registered();
+         fake::putFile(kDocuments + "\\MyTindlewick.cmd", "the user's own script");
+         setValue(u"LauncherPath", kDocuments + "\\MyTindlewick.cmd");
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kFolder}, {kMoved},
+       {leftText({kDocuments + "\\MyTindlewick.cmd"})}, {}, true},
+      {"the folder's value ends in the folder's name without being it (MyTindlewick): untouched and named",
+       [] {
+         registered();
+         for (const char* name : {"\\Tindlewick.exe", "\\state.json", "\\state.json.bad", "\\Uninstall.exe"})
+           fake::putFile(kDocuments + "\\MyTindlewick" + name, std::string("the user's own ") + name);
+         setValue(u"InstallLocation", kDocuments + "\\MyTindlewick");
+       },
+       {}, {kLauncher}, {}, {leftText({kDocuments + "\\MyTindlewick"})}, {}, true},
+      // Relative to the current folder on drive C:, which the uninstall leaves for the system folder.
+      {"the folder's value is drive-relative (C:Users\\...): untouched and named",
+       [] {
+         registered();
+         setValue(u"InstallLocation", "C:Users\\user\\AppData\\Local\\Tindlewick");
+         fake::cwd = "C:\\";
+       },
+       {}, {kLauncher}, {}, {leftText({"C:Users\\user\\AppData\\Local\\Tindlewick"})}, {}, true},
       {"the folder's value is not a full path: nothing in any folder is touched, it is named",
        [] {
          registered();

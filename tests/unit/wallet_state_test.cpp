@@ -397,6 +397,13 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
       {"too large to read", [&] { file(good)(); fake::fail("read", kPath, 8); }, nullptr, false, 1,
        {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", good}}}},
       {"locked, let go within the retries", lockedFor(9), nullptr, true, 10, {"", true, {{"state.json", kOurs}}}},
+      // A scanner's 200 ms is within the pauses: 30 ms apart, the eighth read gets the file.
+      {"locked for 200 ms, then let go",
+       [&good] {
+         fake::putFile(kPath, good);
+         fake::files[kPath].lockedMs = 200;
+       },
+       nullptr, true, 8, {"", true, {{"state.json", kOurs}}}},
       {"locked beyond the retries, then let go", lockedFor(10), [] { fake::files[kPath].lockedSleeps = 0; }, false,
        10, {"state.json.bad", true, {{"state.json", kOurs}, {"state.json.bad", good}}}},
       {"locked through the first save", lockedFor(fake::Node::lockedForGood), nullptr, false, 10,

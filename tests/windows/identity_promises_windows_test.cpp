@@ -195,6 +195,7 @@ TEST(ListFolderPromise, RefusalsPassedOnWithNothingLeftOpen) {
     DWORD nextFails;   // FindNextFileW's; 0: the real one
     Codes codes;
     std::size_t names;
+    int failingNext = 1;  // which FindNextFileW call fails; those before it are real
   };
   const Row rows[] = {
       {"a missing folder", paths::join({folder, "none"}), 0, 0, {ERROR_PATH_NOT_FOUND}, 0},
@@ -204,6 +205,8 @@ TEST(ListFolderPromise, RefusalsPassedOnWithNothingLeftOpen) {
       // A drive's root holds no "." or "..": an empty one answers "no file".
       {"no entry at all in a folder that is there", folder, ERROR_FILE_NOT_FOUND, 0, {0}, 0},
       {"the listing cut off by an error", folder, 0, ERROR_NETNAME_DELETED, {ERROR_NETNAME_DELETED}, 0},
+      // ".", "..", then a real name, then the error: what was listed goes too.
+      {"the listing cut off after a real name", folder, 0, ERROR_NETNAME_DELETED, {ERROR_NETNAME_DELETED}, 0, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -211,8 +214,22 @@ TEST(ListFolderPromise, RefusalsPassedOnWithNothingLeftOpen) {
     std::uint32_t code = 0;
     wraps::Session s(folder);
     if (row.firstFails != 0) hooks::FindFirstFileExW = wraps::fail(INVALID_HANDLE_VALUE, row.firstFails);
-    if (row.nextFails != 0) hooks::FindNextFileW = wraps::fail(FALSE, row.nextFails);
+    // The real names the system handed out before the failure.
+    int realNames = 0;
+    if (row.nextFails != 0)
+      hooks::FindNextFileW = [&realNames, &row, calls = 0](HANDLE search, LPWIN32_FIND_DATAW found) mutable {
+        if (++calls == row.failingNext) {
+          SetLastError(row.nextFails);
+          return FALSE;
+        }
+        const BOOL listed = wraps::real::FindNextFileW(search, found);
+        if (listed && found->cFileName[0] != L'.') ++realNames;
+        return listed;
+      };
     code = plat::listFolder(row.path, names);
+    if (row.failingNext > 1) {
+      EXPECT_GT(realNames, 0) << "no real name was listed before the failure";
+    }
     EXPECT_TRUE(oneOf(code, row.codes)) << "code " << code;
     EXPECT_EQ(names.size(), row.names);
     EXPECT_EQ(s.openHandles(), Calls{});
