@@ -265,7 +265,7 @@ TEST(InstallerLayout, PathsFromTheTwoVariables) {
     if (c.local) fake::env["LOCALAPPDATA"] = c.local;
     if (c.roaming) fake::env["APPDATA"] = c.roaming;
     installer::InstallPaths p{"stale", "stale", "stale", "stale"};
-    const std::string err = installer::installPaths(p);
+    const std::string err = installer::installPaths(p).text;
     const std::string label = std::string(c.local ? c.local : "<unset>") + " | " + (c.roaming ? c.roaming : "<unset>");
     if (c.folder == nullptr) {
       EXPECT_EQ(err, "Windows app data folders are unavailable") << label;
@@ -328,14 +328,14 @@ TEST(InstallerLauncher, ScriptBytes) {
 
 TEST(InstallerLauncher, CreatesItsFolderThenTheFile) {
   fake::reset();
-  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"), "");
+  EXPECT_FALSE(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"));
   EXPECT_EQ(fake::calls, (std::vector<std::string>{"makeDirs C:\\R\\Start Menu\\Programs mode=493",
                                                    "writeFile C:\\R\\Start Menu\\Programs\\Tindlewick.cmd mode=420 bytes=34"}));
   EXPECT_EQ(fake::fileBytes("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd"), "@echo off\r\nstart \"\" \"C:\\L\\T.exe\"\r\n");
 
   fake::reset();
   fake::putFile("C:\\R\\Start Menu", "a file in the way");
-  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"),
+  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe").text,
             "mkdir C:\\R\\Start Menu\\Programs: The system cannot find the path specified.");
   EXPECT_FALSE(anyCallStartsWith("writeFile"));  // the file is not attempted
 }
@@ -700,7 +700,7 @@ TEST(InstallerInstall, ImageCheckComparesTheWholeDigest) {
     SCOPED_TRACE(row.name);
     fake::reset();
     fake::hashWorks = row.hashWorks;
-    EXPECT_EQ(installer::checkImage(row.image, *row.expected, kSetup), row.error);
+    EXPECT_EQ(installer::checkImage(row.image, *row.expected, kSetup).text, row.error);
     EXPECT_EQ(fake::calls, std::vector<std::string>{"BCryptHash " + std::to_string(row.image.size()) +
                                                     " alg=0x41 out=32"});
   }
@@ -717,7 +717,7 @@ TEST(InstallerInstall, UninstallerIsTheFileHeldSinceBeforeTheQuestion) {
   fake::whileBoxOpen = [&](const fake::Box& b) {
     if (fake::utf8(b.text) != kInstallQuestion) return;
     for (const auto& [handle, file] : fake::heldFiles) heldDuringQuestion.push_back(file.path);
-    pathWritableDuringQuestion = plat::writeFile(kSetup, "planted", 0755).empty();
+    pathWritableDuringQuestion = !plat::writeFile(kSetup, "planted", 0755);
     fake::files[kSetup].bytes = "planted";
   };
   installer::runInstaller(u"TindlewickSetup.exe");
@@ -733,18 +733,18 @@ TEST(InstallerInstall, UninstallerIsTheFileHeldSinceBeforeTheQuestion) {
 TEST(InstallerInstall, CopySelfReadsTheHandleNotThePath) {
   usualEnvironment();
   plat::SelfFile self = plat::openSelf();
-  ASSERT_EQ(self.error, "");
+  ASSERT_FALSE(self.error) << self.error.text;
   fake::files.erase(kSetup);  // gone from its path; the handle still reads it
   fake::putDir(kFolder);
-  EXPECT_EQ(installer::copySelf(self, kUninstaller), "");
+  EXPECT_FALSE(installer::copySelf(self, kUninstaller));
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   plat::closeSelf(self);
 
   // Not open: its own error, and nothing is read or written.
   usualEnvironment();
   fake::putDir(kFolder);
-  const plat::SelfFile notOpen{0, kSetup, "open " + kSetup + ": Access is denied."};
-  EXPECT_EQ(installer::copySelf(notOpen, kUninstaller), "open " + kSetup + ": Access is denied.");
+  const plat::SelfFile notOpen{0, kSetup, {win::ERROR_ACCESS_DENIED, "open " + kSetup + ": Access is denied."}};
+  EXPECT_EQ(installer::copySelf(notOpen, kUninstaller).text, "open " + kSetup + ": Access is denied.");
   EXPECT_FALSE(fake::exists(kUninstaller));
   EXPECT_FALSE(anyCallStartsWith("readSelf"));
 }
