@@ -14,6 +14,7 @@
 #include "installer/installer.h"
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/unit/expected_texts.h"
 #include "tests/unit/installer_fixture.h"
 
 namespace inst {
@@ -21,16 +22,21 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-const std::string kQuestion =
-    "Remove Tindlewick Testnet and its local sandbox state from this Windows user?\n\nThis deletes "
-    "only local test identities, mock balances, and activity.";
-const std::string kDone = "Tindlewick Testnet was removed.";
-const std::string kRunning =
-    "Tindlewick Testnet is still running.\n\nClose it, then choose Retry. Choose Cancel to keep it installed.";
+const std::string& kQuestion = expected::uninstallQuestion;
+const std::string& kDone = expected::uninstallDone;
+const std::string& kRunning = expected::uninstallRunning;
 std::string leftText(const Paths& left) {
-  std::string text = "Tindlewick Testnet was removed, except for:\n\n";
+  std::string text = expected::uninstallLeftPrefix;
   for (std::size_t i = 0; i < left.size(); ++i) text += (i ? "\n" : "") + left[i];
   return text;
+}
+// Each uninstall box's buttons and icon, told by its text.
+std::uint32_t flagsOf(const std::string& text) {
+  if (text == expected::uninstallQuestion) return expected::uninstallQuestionFlags;
+  if (text == expected::uninstallDone) return expected::uninstallDoneFlags;
+  if (text == expected::uninstallRunning) return expected::uninstallRunningFlags;
+  if (text.rfind(expected::uninstallLeftPrefix, 0) == 0) return expected::uninstallLeftFlags;
+  return 0;  // no such box
 }
 const std::string kKeyShown = "HKEY_CURRENT_USER\\" + kKeyPath;
 
@@ -473,6 +479,10 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
       boxes.erase(boxes.begin());
     }
     EXPECT_EQ(boxes, row.boxes);
+    for (const auto& box : fake::boxes) {
+      EXPECT_EQ(fake::utf8(box.caption), expected::uninstallCaption);
+      EXPECT_EQ(box.flags, flagsOf(fake::utf8(box.text))) << fake::utf8(box.text);
+    }
     EXPECT_EQ(fake::restartMarks, row.marks);
     EXPECT_EQ(fake::regKeys.count(kKey) == 0, row.keyGone || !keyBefore);
     EXPECT_EQ(fake::cwd, row.cwd);
