@@ -178,6 +178,17 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::exe = "S:\\Tindlewick\\Uninstall.exe";
        },
        {}, kInstall, {kMoved}, {kDone}, {}, true},
+      {"the key's values in another letter case: trusted, as Windows sets letter case aside",
+       [] {
+         registered();
+         const std::string folder = "C:\\USERS\\USER\\APPDATA\\LOCAL\\TINDLEWICK";
+         const std::string launcher = "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\tindlewick.CMD";
+         fake::aliases[folder] = kFolder;
+         fake::aliases[launcher] = kLauncher;
+         setValue(u"InstallLocation", folder);
+         setValue(u"LauncherPath", launcher);
+       },
+       {}, kInstall, {kMoved}, {kDone}, {}, true},
       {"an Uninstall.exe in the install folder that is not this program: deleted, never moved",
        [] {
          registered();
