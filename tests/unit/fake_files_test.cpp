@@ -17,6 +17,33 @@ const std::string kFolder = "C:\\Users\\user\\AppData\\Local\\Tindlewick";
 const std::string kFile = kFolder + "\\Uninstall.exe";
 const std::string kTemp = "C:\\Users\\user\\AppData\\Local\\Temp";
 
+// The one error value: true exactly when something failed, whether the
+// failure has a system code, a text, or both.
+TEST(ErrorValue, ConvertsToTrueExactlyWhenSomethingFailed) {
+  const struct {
+    plat::Error err;
+    bool failed;
+  } rows[] = {
+      {{}, false},
+      {{win::ERROR_FILE_NOT_FOUND, ""}, true},             // a removal's failure: the code only
+      {{0, "GetTempPathW: no temporary folder"}, true},    // a failure of our own: the text only
+      {{win::ERROR_ACCESS_DENIED, "open x: Access is denied."}, true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(static_cast<bool>(row.err), row.failed) << row.err.code << " " << row.err.text;
+
+  // As the layer fills it: the removal functions the code alone, the others
+  // the code and the text a box would show.
+  fake::reset();
+  const plat::Error removed = plat::deleteFile(kFile);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(removed.code, win::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(removed.text, "");
+  std::string bytes;
+  const plat::Error read = plat::readFile(kFile, bytes);
+  EXPECT_EQ(read.code, win::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(read.text, "open " + kFile + ": The system cannot find the path specified.");
+}
+
 struct RuleCase {
   const char* name;
   std::function<void()> arrange;

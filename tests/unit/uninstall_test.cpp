@@ -189,6 +189,14 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          setValue(u"LauncherPath", launcher);
        },
        {}, kInstall, {kMoved}, {kDone}, {}, true},
+      {"the folder's identity cannot be read: the running uninstaller is not taken for the install's own",
+       [] {
+         registered();
+         // Asked twice, as the uninstaller's folder and as the install folder.
+         fake::fail("identity", kFolder, win::ERROR_ACCESS_DENIED);
+         fake::fail("identity", kFolder, win::ERROR_ACCESS_DENIED);
+       },
+       {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kUninstaller, kFolder}, true},
       {"an Uninstall.exe in the install folder that is not this program: deleted, never moved",
        [] {
          registered();
