@@ -591,6 +591,11 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        },
        "open " + kApp + ": The process cannot access the file because it is being used by another process.", true,
        "running", ""},
+      {"app: a code the system has no text for", [] {
+         fake::systemMessages.clear();
+         fake::fail("open", kApp, 1234);
+       },
+       "open " + kApp + ": winapi error #1234", true, "", ""},
       {"app: disk full mid-write", [] { fake::fail("write", kApp, 112, 5); },
        "write " + kApp + ": There is not enough space on the disk.", true, partialImage, ""},
       {"app: close fails", [] { fake::fail("close", kApp, 39); }, "close " + kApp + ": The disk is full.", true,
@@ -788,16 +793,6 @@ TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
   EXPECT_TRUE(fake::exists(kLauncher));
   EXPECT_EQ(fake::regKeys[kKey].size(), 8u);
   EXPECT_TRUE(fake::started.empty());
-}
-
-TEST(InstallerInstall, SystemMessageFallsBackToTheErrorNumber) {
-  usualEnvironment();
-  fake::systemMessages.clear();
-  fake::fail("open", kApp, 1234);
-  fake::answers = {win::IDYES};
-  installer::runInstaller(u"TindlewickSetup.exe");
-  EXPECT_EQ(fake::boxes.size(), 2u);
-  EXPECT_EQ(fake::callsStartingWith("MessageBoxW").back(), failureLine("open " + kApp + ": winapi error #1234"));
 }
 
 }  // namespace
