@@ -84,7 +84,7 @@ bool inUse(std::uint32_t code, const std::string& path) {
   return plat::tryOpenForWriting(path).code == win::ERROR_SHARING_VIOLATION;
 }
 
-// The install's parts in the order they go: eight at most.
+// The kinds of part an install has; each has one row in ways, below.
 enum class Kind {
   app,          // the simulator's file, first: while the simulator runs, the retry box
   file,         // a file of the install: deleted
@@ -102,6 +102,7 @@ struct Part {
   std::string path;  // as the last box names it
 };
 
+// The install's parts in the order they go: eight at most.
 struct Install {
   Part items[8];
   std::size_t count = 0;
