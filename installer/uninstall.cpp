@@ -270,43 +270,53 @@ Next removeFolder(const std::string& path) {
 
 Next leaveAlone(const std::string&) { return Next::goOn; }
 
-// What stays of a part, added to the last box's lines.
-void nameIfThere(const std::string& path, std::string& left) {
-  if (plat::pathExists(path)) addLine(left, path);
-}
+// How what stays of a part is found once it has been removed.
+enum class Check {
+  ifThere,    // named when anything is at its path
+  keptFiles,  // each kept state file still in the folder (the folder itself is the last part)
+  key,        // named unless opening the key answers "not found"
+  always,     // never touched, so always named
+};
 
-// Each kept state file still in the folder; the folder itself is checked as
-// the last part.
-void nameKeptFiles(const std::string& folder, std::string& left) {
-  std::vector<std::string> files;
-  keptFiles(folder, files);
-  for (const std::string& file : files) nameIfThere(file, left);
+// Adds what stays of the part to the last box's lines.
+void nameWhatStays(Check check, const std::string& path, std::string& left) {
+  switch (check) {
+    case Check::ifThere:
+      if (plat::pathExists(path)) addLine(left, path);
+      return;
+    case Check::keptFiles: {
+      std::vector<std::string> files;
+      keptFiles(path, files);
+      for (const std::string& file : files)
+        if (plat::pathExists(file)) addLine(left, file);
+      return;
+    }
+    case Check::key:
+      if (uninstallKeyExists()) addLine(left, path);
+      return;
+    case Check::always:
+      addLine(left, path);
+      return;
+  }
 }
-
-// Gone only when opening it answers "not found".
-void nameKeyIfThere(const std::string& shown, std::string& left) {
-  if (uninstallKeyExists()) addLine(left, shown);
-}
-
-void nameAlways(const std::string& path, std::string& left) { addLine(left, path); }
 
 // One row per kind of part, in Kind's order: how it is removed, and how what
 // stays of it is found afterwards. Every part passes both.
 struct Way {
   Kind kind;
   Next (*remove)(const std::string& path);
-  void (*check)(const std::string& path, std::string& left);
+  Check check;
 };
 constexpr Way ways[] = {
-    {Kind::app, removeApp, nameIfThere},
-    {Kind::file, removeFile, nameIfThere},
-    {Kind::keptFiles, removeKeptFiles, nameKeptFiles},
-    {Kind::launcher, removeLauncher, nameIfThere},
-    {Kind::key, removeKey, nameKeyIfThere},
-    {Kind::uninstaller, removeUninstaller, nameIfThere},
-    {Kind::self, removeSelf, nameIfThere},
-    {Kind::folder, removeFolder, nameIfThere},
-    {Kind::refused, leaveAlone, nameAlways},
+    {Kind::app, removeApp, Check::ifThere},
+    {Kind::file, removeFile, Check::ifThere},
+    {Kind::keptFiles, removeKeptFiles, Check::keptFiles},
+    {Kind::launcher, removeLauncher, Check::ifThere},
+    {Kind::key, removeKey, Check::key},
+    {Kind::uninstaller, removeUninstaller, Check::ifThere},
+    {Kind::self, removeSelf, Check::ifThere},
+    {Kind::folder, removeFolder, Check::ifThere},
+    {Kind::refused, leaveAlone, Check::always},
 };
 constexpr bool inKindOrder() {
   for (std::size_t i = 0; i < std::size(ways); ++i)
@@ -343,7 +353,7 @@ void uninstall(const std::string& ownPath) {
     const Part& part = parts.items[i];
     const Way& way = ways[static_cast<std::size_t>(part.kind)];
     if (way.remove(part.path) == Next::stop) return;
-    way.check(part.path, left);
+    nameWhatStays(way.check, part.path, left);
   }
 
   if (left.empty())

@@ -14,10 +14,11 @@ std::string keptStateName(unsigned n) {
 
 bool isKeptStateName(std::string_view name) {
   // The base in its two pieces, as the list of names gives it.
-  for (const std::string_view piece : {std::string_view(names::stateFile), std::string_view(names::keptSuffix)}) {
-    if (!text::equalsAsciiCase(name.substr(0, piece.size()), piece)) return false;
-    name.remove_prefix(piece.size());
-  }
+  const std::string_view state = names::stateFile, suffix = names::keptSuffix;
+  if (!text::equalsAsciiCase(name.substr(0, state.size()), state) ||
+      !text::equalsAsciiCase(name.substr(state.size(), suffix.size()), suffix))
+    return false;
+  name.remove_prefix(state.size() + suffix.size());
   if (name.empty()) return true;
   if (name[0] != '.' || name.size() < 2 || name.size() > 5 || name[1] == '0') return false;
   unsigned n = 0;
