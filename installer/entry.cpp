@@ -1,6 +1,7 @@
 // The installer's entry: command line, branch choice, install question and
 // the one failure box an install can end with.
 #include "installer/installer.h"
+#include "platform/install_names.h"
 #include "platform/text.h"
 
 namespace installer {
@@ -76,7 +77,7 @@ Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view
     if (isUninstallSwitch(args[i])) return Branch::uninstall;
   // The uninstaller opened by itself (double-clicked in its folder) offers
   // to uninstall, never to install over itself.
-  if (text::equalFold(ownName, u"Uninstall.exe")) return Branch::uninstall;
+  if (text::equalFold(ownName, names::uninstaller.wide())) return Branch::uninstall;
   return Branch::install;
 }
 
@@ -84,7 +85,7 @@ void runInstaller(std::u16string_view commandLine) {
   std::string ownPath;
   std::u16string ownName;
   // Unknown, the name counts for nothing: the arguments alone decide.
-  if (plat::exePath(ownPath).empty())
+  if (!plat::exePath(ownPath))
     ownName = text::toUtf16(std::string_view(ownPath).substr(ownPath.find_last_of("\\/") + 1));
   if (chooseBranch(splitCommandLine(commandLine), ownName) == Branch::uninstall) {
     uninstall(ownPath);
@@ -96,8 +97,7 @@ void runInstaller(std::u16string_view commandLine) {
   plat::SelfFile self = plat::openSelf();
   const SelfCloser closer{&self};
   if (messageBox(installQuestionText, setupCaption, installQuestionFlags) != win::IDYES) return;
-  const std::string err = install(self);
-  if (!err.empty()) messageBox(installFailureText + err, setupCaption, installFailureFlags);
+  if (const plat::Error err = install(self)) messageBox(installFailureText + err.text, setupCaption, installFailureFlags);
 }
 
 }  // namespace installer

@@ -19,7 +19,7 @@ constexpr std::size_t sha256Size = 32;
 
 const char damagedInstallerMessage[] = "The file is damaged; download the installer again.";
 
-std::string checkImage(std::string_view image, const unsigned char (&expected)[sha256Size],
+plat::Error checkImage(std::string_view image, const unsigned char (&expected)[sha256Size],
                        const std::string& installerPath) {
   std::uint8_t digest[sha256Size] = {};
   const std::int32_t status =
@@ -27,31 +27,24 @@ std::string checkImage(std::string_view image, const unsigned char (&expected)[s
                            static_cast<std::uint32_t>(image.size()), digest, sha256Size);
   bool same = status == 0;
   for (std::size_t i = 0; i < sha256Size; ++i) same = same && digest[i] == expected[i];
-  if (same) return "";
-  return "verify " + installerPath + ": " + damagedInstallerMessage;
+  if (same) return {};
+  return plat::Error{0, "verify " + installerPath + ": " + damagedInstallerMessage};
 }
 
-std::string install(const plat::SelfFile& self) {
+plat::Error install(const plat::SelfFile& self) {
+  const std::string_view image(reinterpret_cast<const char*>(appImage), appImageSize);
   // Windows loads a program without looking at its bytes: a damaged download
   // is noticed here, before anything is written from it.
-  std::string err = checkImage(std::string_view(reinterpret_cast<const char*>(appImage), appImageSize),
-                               appImageSha256, self.path);
-  if (!err.empty()) return err;
+  if (auto err = checkImage(image, appImageSha256, self.path)) return err;
   // So is an own file that is not the running program (a forged copy swapped
   // in before it started) or cannot be held: the uninstaller would be copied
   // from it, so nothing is made.
-  if (!self.error.empty()) return self.error;
+  if (self.error) return self.error;
   InstallPaths p;
-  err = installPaths(p);
-  if (!err.empty()) return err;
-  err = plat::makeDirs(p.folder, folderMode);
-  if (!err.empty()) return err;
-  err = plat::writeFile(p.app,
-                        std::string_view(reinterpret_cast<const char*>(appImage), appImageSize),
-                        executableMode);
-  if (!err.empty()) return err;
-  err = copySelf(self, p.uninstaller);
-  if (!err.empty()) return err;
+  if (auto err = installPaths(p)) return err;
+  if (auto err = plat::makeDirs(p.folder, folderMode)) return err;
+  if (auto err = plat::writeFile(p.app, image, executableMode)) return err;
+  if (auto err = copySelf(self, p.uninstaller)) return err;
   // A missing Start-menu entry does not stop the install, and is not reported.
   (void)createLauncher(p.launcher, p.app);
   registerUninstall(p.folder, p.uninstaller, p.launcher);
@@ -60,12 +53,11 @@ std::string install(const plat::SelfFile& self) {
   return plat::startProcess(p.app, p.folder);
 }
 
-std::string copySelf(const plat::SelfFile& self, const std::string& target) {
+plat::Error copySelf(const plat::SelfFile& self, const std::string& target) {
   // Never the path again: by now another file may lie there.
-  if (!self.error.empty()) return self.error;
+  if (self.error) return self.error;
   std::string bytes;
-  std::string err = plat::readSelf(self, bytes);
-  if (!err.empty()) return err;
+  if (auto err = plat::readSelf(self, bytes)) return err;
   return plat::writeFile(target, bytes, executableMode);
 }
 
@@ -89,8 +81,7 @@ std::string launcherScript(const std::string& app) {
 }
 
 plat::Error createLauncher(const std::string& launcher, const std::string& app) {
-  std::string err = plat::makeDirs(paths::parent(launcher), folderMode);
-  if (!err.empty()) return err;
+  if (auto err = plat::makeDirs(paths::parent(launcher), folderMode)) return err;
   return plat::writeFile(launcher, launcherScript(app), scriptMode);
 }
 

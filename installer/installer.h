@@ -4,8 +4,9 @@
 // procedures (platform/bound_procs.h) and the platform functions
 // (platform/platform.h), so native tests run it against the fakes.
 //
-// Failures are values: a function that can fail returns an error text, empty
-// on success. Nothing is rolled back after a failure.
+// Failures are values: a function that can fail returns a plat::Error, an
+// error value, empty on success; its text is what the failure box shows.
+// Nothing is rolled back after a failure.
 #pragma once
 
 #include <cstddef>
@@ -90,9 +91,10 @@ struct InstallPaths {
 
 extern const char layoutUnavailableError[];  // "Windows app data folders are unavailable"
 
-// Computes the four paths from LOCALAPPDATA and APPDATA, lexically (nothing on
-// disk is looked at). Returns "" or layoutUnavailableError when either variable
-// is unset or empty; paths is then four empty texts.
+// Computes the four paths from LOCALAPPDATA and APPDATA and the install's
+// names (platform/install_names.h), lexically (nothing on disk is looked at).
+// Fails with layoutUnavailableError when either variable is unset or empty;
+// paths is then four empty texts.
 [[nodiscard]] plat::Error installPaths(InstallPaths& paths);
 
 // ---- install (install.cpp) ------------------------------------------------------
@@ -107,7 +109,7 @@ extern const unsigned char appImageSha256[32];
 
 extern const char damagedInstallerMessage[];  // "The file is damaged; download the installer again."
 
-// "" when image's SHA-256 (the system's, BCryptHash) equals expected; else
+// Empty when image's SHA-256 (the system's, BCryptHash) equals expected; else
 // "verify <installerPath>: " followed by damagedInstallerMessage. A hash that
 // the system fails to compute counts as a mismatch: nothing unchecked is written.
 [[nodiscard]] plat::Error checkImage(std::string_view image, const unsigned char (&expected)[32],

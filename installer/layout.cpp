@@ -1,5 +1,6 @@
 // The install layout: four paths from the user's two application-data folders.
 #include "installer/installer.h"
+#include "platform/install_names.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 
@@ -7,19 +8,19 @@ namespace installer {
 
 const char layoutUnavailableError[] = "Windows app data folders are unavailable";
 
-std::string installPaths(InstallPaths& out) {
+plat::Error installPaths(InstallPaths& out) {
   out = InstallPaths{};
   std::string local, roaming;
   // Unset and empty are alike: neither names a folder.
   if (!plat::getEnv("LOCALAPPDATA", local) || local.empty() || !plat::getEnv("APPDATA", roaming) ||
       roaming.empty())
-    return layoutUnavailableError;
-  out.folder = paths::join({local, "Tindlewick"});
-  out.app = paths::join({out.folder, "Tindlewick.exe"});
-  out.uninstaller = paths::join({out.folder, "Uninstall.exe"});
-  out.launcher =
-      paths::join({roaming, "Microsoft", "Windows", "Start Menu", "Programs", "Tindlewick.cmd"});
-  return "";
+    return plat::Error{0, layoutUnavailableError};
+  out.folder = paths::join({local, names::folder});
+  out.app = paths::join({out.folder, names::app});
+  out.uninstaller = paths::join({out.folder, names::uninstaller});
+  const auto& in = names::launcherFolders;
+  out.launcher = paths::join({roaming, in[0], in[1], in[2], in[3], names::launcher});
+  return {};
 }
 
 }  // namespace installer

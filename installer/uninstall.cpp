@@ -8,6 +8,7 @@
 
 #include "installer/installer.h"
 #include "platform/bound_procs.h"
+#include "platform/install_names.h"
 #include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -50,11 +51,11 @@ std::string uniqueDigits(int attempt) {
 // when it could not move (no temporary folder, another volume, held open).
 bool moveToTemp(const std::string& file) {
   std::string temp;
-  if (!plat::tempDir(temp).empty()) return false;
+  if (plat::tempDir(temp)) return false;
   for (int attempt = 0; attempt < 4; ++attempt) {
     const std::string target =
         paths::join({temp, movedUninstallerPrefix + uniqueDigits(attempt) + ".exe"});
-    const std::uint32_t code = plat::movePath(file, target);
+    const std::uint32_t code = plat::movePath(file, target).code;
     if (code == 0) return true;
     if (code != win::ERROR_ALREADY_EXISTS && code != win::ERROR_FILE_EXISTS) return false;
   }
@@ -67,7 +68,7 @@ bool moveToTemp(const std::string& file) {
 // it fails: the install folder then stays and is named in the last box.
 void leaveCurrentDir() {
   std::string system;
-  if (plat::systemDir(system).empty()) (void)plat::setCurrentDir(system);
+  if (!plat::systemDir(system)) (void)plat::setCurrentDir(system);
 }
 
 // Only a running simulator's file, or one held open, is worth waiting for:
@@ -80,13 +81,11 @@ bool inUse(std::uint32_t code, const std::string& path) {
   // A running program's file and one whose rights forbid deleting are both
   // refused with access denied; only the running one refuses to be opened
   // for writing with a sharing violation.
-  return plat::tryOpenForWriting(path) == win::ERROR_SHARING_VIOLATION;
+  return plat::tryOpenForWriting(path).code == win::ERROR_SHARING_VIOLATION;
 }
 
-// How one part of the install goes. One pass over the list of parts removes
-// each and checks what it left, so nothing is removed unchecked or checked
-// but never removed.
-enum class How {
+// The kinds of part an install has; each has one row in ways, below.
+enum class Kind {
   app,          // the simulator's file, first: while the simulator runs, the retry box
   file,         // a file of the install: deleted
   keptFiles,    // every kept state file directly in the folder: listed, then each deleted
@@ -99,26 +98,24 @@ enum class How {
 };
 
 struct Part {
+  Kind kind = Kind::refused;
   std::string path;  // as the last box names it
-  How how = How::refused;
 };
 
 // The install's parts in the order they go: eight at most.
 struct Install {
   Part items[8];
   std::size_t count = 0;
-
-  // Appends the part at folder\name (at folder itself without a name).
-  void add(How how, const std::string& folder, const char* name = nullptr) {
-    if (count < std::size(items)) items[count++] = Part{name != nullptr ? paths::join({folder, name}) : folder, how};
+  void add(Kind kind, std::string path) {
+    if (count < std::size(items)) items[count++] = Part{kind, std::move(path)};
   }
 };
 
-// Whether the path's last name is name (given in lower case), letter case
-// aside as Windows sets it aside for these plain ASCII names.
+// Whether the path's last name is name, letter case aside as Windows sets it
+// aside for these plain ASCII names.
 bool lastNameIs(const std::string& path, std::string_view name) {
   if (path.size() <= name.size() || path[path.size() - name.size() - 1] != '\\') return false;
-  return text::equalsLowerAscii(std::string_view(path).substr(path.size() - name.size()), name);
+  return text::equalsAsciiCase(std::string_view(path).substr(path.size() - name.size()), name);
 }
 
 // The running program is the install's own uninstaller only when it lies in
@@ -128,10 +125,9 @@ bool lastNameIs(const std::string& path, std::string_view name) {
 // downloaded installer, a backup, a copy planted among a user's files) is
 // not part of the install, and nothing of its own folder is touched.
 bool isOwnUninstaller(const std::string& self, const std::string& folder) {
-  if (!lastNameIs(self, "uninstall.exe")) return false;
+  if (!lastNameIs(self, names::uninstaller)) return false;
   plat::FileIdentity own, installed;
-  return plat::fileIdentity(paths::parent(self), own) == 0 && plat::fileIdentity(folder, installed) == 0 &&
-         own == installed;
+  return !plat::fileIdentity(paths::parent(self), own) && !plat::fileIdentity(folder, installed) && own == installed;
 }
 
 // "C:\..." or "\\server\share\...": a path that means the same from any
@@ -149,51 +145,52 @@ bool isFullPath(const std::string& path) {
 // the folder it named at the install. A path that cannot be resolved stays.
 std::string absolute(const std::string& path) {
   std::string full;
-  return plat::fullPath(path, full).empty() ? full : path;
+  return plat::fullPath(path, full) ? path : full;
 }
+
+// Where one item of the install is, and whether it may be touched.
+struct Item {
+  std::string path;  // "" when neither the key nor the layout names it
+  bool trusted = true;
+};
 
 // The key's value for an item when it has one, trusted only when it is a
 // full path whose last name is the one the install gave that item (as the
 // install writes it: backslashes, no trailing one); the layout's path
-// otherwise (made absolute), "" when there is neither.
-std::string itemPath(const std::string& value, const std::string* laidOut, const char* name, bool& trusted) {
-  trusted = true;
-  if (!value.empty()) {
-    trusted = isFullPath(value) && lastNameIs(value, name);
-    return value;
-  }
-  return laidOut != nullptr ? absolute(*laidOut) : std::string();
+// otherwise (laidOut, "" without a layout), made absolute.
+Item itemPath(const std::string& value, const std::string& laidOut, std::string_view name) {
+  if (!value.empty()) return Item{value, isFullPath(value) && lastNameIs(value, name)};
+  return Item{laidOut.empty() ? std::string() : absolute(laidOut), true};
 }
 
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
-// layout's otherwise.
-void installParts(const Registration& reg, const InstallPaths* layout, const std::string& self, Install& parts) {
-  bool folderTrusted = false, launcherTrusted = false;
-  const std::string folder = itemPath(reg.folder, layout ? &layout->folder : nullptr, "tindlewick", folderTrusted);
-  const std::string launcher =
-      itemPath(reg.launcher, layout ? &layout->launcher : nullptr, "tindlewick.cmd", launcherTrusted);
-  const bool ownFolder = !folder.empty() && folderTrusted;
+// layout's otherwise (layout: four empty paths when there is none).
+void installParts(const Registration& reg, const InstallPaths& layout, const std::string& self, Install& parts) {
+  const Item folder = itemPath(reg.folder, layout.folder, names::folder);
+  const Item launcher = itemPath(reg.launcher, layout.launcher, names::launcher);
+  const bool ownFolder = !folder.path.empty() && folder.trusted;
   if (ownFolder) {
-    parts.add(How::app, folder, "Tindlewick.exe");
-    parts.add(How::file, folder, "state.json");
-    // The simulator's atomic save writes state.json.tmp first; a crash may leave it.
-    parts.add(How::file, folder, "state.json.tmp");
-    parts.add(How::keptFiles, folder);
-  } else if (!folder.empty()) {
-    parts.add(How::refused, folder);
+    const std::string state = paths::join({folder.path, names::stateFile});
+    parts.add(Kind::app, paths::join({folder.path, names::app}));
+    parts.add(Kind::file, state);
+    // What the simulator's save writes first; a crash may leave it.
+    parts.add(Kind::file, state + std::string(names::saveSuffix));
+    parts.add(Kind::keptFiles, folder.path);
+  } else if (!folder.path.empty()) {
+    parts.add(Kind::refused, folder.path);
   }
-  if (!launcher.empty()) parts.add(launcherTrusted ? How::launcher : How::refused, launcher);
+  if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
   // Named in the last box by its root and path, as the registry editor shows it.
-  parts.add(How::key, "HKEY_CURRENT_USER", uninstallKeyPath);
+  parts.add(Kind::key, paths::join({"HKEY_CURRENT_USER", uninstallKeyPath}));
   if (ownFolder) {
-    if (!self.empty() && isOwnUninstaller(self, folder))
-      parts.add(How::self, self);
+    if (!self.empty() && isOwnUninstaller(self, folder.path))
+      parts.add(Kind::self, self);
     else
-      parts.add(How::uninstaller, folder, "Uninstall.exe");
+      parts.add(Kind::uninstaller, paths::join({folder.path, names::uninstaller}));
     // Last: Windows removes a folder (now or marked for a restart) only once
     // it is empty, so the uninstaller has left it by then.
-    parts.add(How::folder, folder);
+    parts.add(Kind::folder, folder.path);
   }
 }
 
@@ -201,7 +198,7 @@ void installParts(const Registration& reg, const InstallPaths* layout, const std
 // never another name.
 void keptFiles(const std::string& folder, std::vector<std::string>& files) {
   // A folder that cannot be listed keeps whatever it holds, and is named.
-  if (plat::listFolder(folder, files) != 0) return;
+  if (plat::listFolder(folder, files)) return;
   std::size_t kept = 0;
   for (const std::string& name : files)
     if (kept::isKeptStateName(name)) files[kept++] = paths::join({folder, name});
@@ -212,6 +209,121 @@ void addLine(std::string& lines, const std::string& line) {
   if (!lines.empty()) lines += '\n';
   lines += line;
 }
+
+// ---- how each kind of part goes -------------------------------------------------
+// Removing a part either goes on to the next one or ends the uninstall
+// there, with nothing more removed and no last box.
+enum class Next { goOn, stop };
+
+// A running simulator keeps its file and writes its state again when it
+// closes: remove nothing until it is closed, or keep everything.
+Next removeApp(const std::string& path) {
+  for (;;) {
+    const plat::Error err = plat::deleteFile(path);
+    if (!inUse(err.code, path)) return Next::goOn;
+    if (messageBox(uninstallRunningText, uninstallCaption, uninstallRunningFlags) != win::IDRETRY) return Next::stop;
+  }
+}
+
+Next removeFile(const std::string& path) {
+  (void)plat::deleteFile(path);  // checked afterwards by what stays
+  return Next::goOn;
+}
+
+// Listed only now: the simulator, closed a moment ago, may have kept one
+// more file as it closed.
+Next removeKeptFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  keptFiles(folder, files);
+  for (const std::string& file : files) (void)plat::deleteFile(file);
+  return Next::goOn;
+}
+
+// A folder or a link at its path is nothing the install wrote.
+Next removeLauncher(const std::string& path) {
+  if (plat::pathKind(path) == plat::PathKind::file) (void)plat::deleteFile(path);
+  return Next::goOn;
+}
+
+Next removeKey(const std::string&) {
+  removeUninstallRegistration();
+  return Next::goOn;
+}
+
+Next removeUninstaller(const std::string& path) {
+  if (!gone(plat::deleteFile(path).code)) scheduleDelete(path);
+  return Next::goOn;
+}
+
+Next removeSelf(const std::string& path) {
+  if (!moveToTemp(path)) scheduleDelete(path);
+  return Next::goOn;
+}
+
+// Never recursive: a file of the user's own keeps the folder. A link in its
+// place (a junction to another drive, say) is not the folder: removing it
+// would only hide what is still at its target.
+Next removeFolder(const std::string& path) {
+  if (plat::pathKind(path) != plat::PathKind::link && !gone(plat::removeDir(path).code)) scheduleDelete(path);
+  return Next::goOn;
+}
+
+Next leaveAlone(const std::string&) { return Next::goOn; }
+
+// How what stays of a part is found once it has been removed.
+enum class Check {
+  ifThere,    // named when anything is at its path
+  keptFiles,  // each kept state file still in the folder (the folder itself is the last part)
+  key,        // named unless opening the key answers "not found"
+  always,     // never touched, so always named
+};
+
+// Adds what stays of the part to the last box's lines.
+void nameWhatStays(Check check, const std::string& path, std::string& left) {
+  switch (check) {
+    case Check::ifThere:
+      if (plat::pathExists(path)) addLine(left, path);
+      return;
+    case Check::keptFiles: {
+      std::vector<std::string> files;
+      keptFiles(path, files);
+      for (const std::string& file : files)
+        if (plat::pathExists(file)) addLine(left, file);
+      return;
+    }
+    case Check::key:
+      if (uninstallKeyExists()) addLine(left, path);
+      return;
+    case Check::always:
+      addLine(left, path);
+      return;
+  }
+}
+
+// One row per kind of part, in Kind's order: how it is removed, and how what
+// stays of it is found afterwards. Every part passes both.
+struct Way {
+  Kind kind;
+  Next (*remove)(const std::string& path);
+  Check check;
+};
+constexpr Way ways[] = {
+    {Kind::app, removeApp, Check::ifThere},
+    {Kind::file, removeFile, Check::ifThere},
+    {Kind::keptFiles, removeKeptFiles, Check::keptFiles},
+    {Kind::launcher, removeLauncher, Check::ifThere},
+    {Kind::key, removeKey, Check::key},
+    {Kind::uninstaller, removeUninstaller, Check::ifThere},
+    {Kind::self, removeSelf, Check::ifThere},
+    {Kind::folder, removeFolder, Check::ifThere},
+    {Kind::refused, leaveAlone, Check::always},
+};
+constexpr bool inKindOrder() {
+  for (std::size_t i = 0; i < std::size(ways); ++i)
+    if (static_cast<std::size_t>(ways[i].kind) != i) return false;
+  return std::size(ways) == static_cast<std::size_t>(Kind::refused) + 1;
+}
+static_assert(inKindOrder(), "one row per kind, in Kind's order");
 
 }  // namespace
 
@@ -226,67 +338,22 @@ void uninstall(const std::string& ownPath) {
   const bool keyed = readRegistration(reg);
   InstallPaths layout;
   // A registered install takes from the layout only what its key lacks.
-  const bool laidOut = installPaths(layout).empty();
+  const bool laidOut = !installPaths(layout);
   // Nothing says where an install would be.
   if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
     return;
   Install parts;
-  installParts(reg, laidOut ? &layout : nullptr, ownPath, parts);
+  installParts(reg, layout, ownPath, parts);
   leaveCurrentDir();
 
   // Whatever stays is named in the last box, in this order.
   std::string left;
   for (std::size_t i = 0; i < parts.count; ++i) {
     const Part& part = parts.items[i];
-    switch (part.how) {
-      case How::app:
-        // A running simulator keeps its file and writes its state again when
-        // it closes: remove nothing until it is closed, or keep everything.
-        for (;;) {
-          const std::uint32_t code = plat::deleteFile(part.path);
-          if (!inUse(code, part.path)) break;
-          if (messageBox(uninstallRunningText, uninstallCaption, uninstallRunningFlags) != win::IDRETRY) return;
-        }
-        break;
-      case How::file:
-        (void)plat::deleteFile(part.path);
-        break;
-      case How::keptFiles: {
-        // Listed only now: the simulator, closed a moment ago, may have kept
-        // one more file as it closed.
-        std::vector<std::string> files;
-        keptFiles(part.path, files);
-        for (const std::string& file : files)
-          if (!gone(plat::deleteFile(file)) && plat::pathExists(file)) addLine(left, file);
-        continue;  // each file found is checked here, the folder further on
-      }
-      case How::launcher:
-        // A folder or a link at its path is nothing the install wrote.
-        if (plat::pathKind(part.path) == plat::PathKind::file) (void)plat::deleteFile(part.path);
-        break;
-      case How::key:
-        removeUninstallRegistration();
-        break;
-      case How::uninstaller:
-        if (!gone(plat::deleteFile(part.path))) scheduleDelete(part.path);
-        break;
-      case How::self:
-        if (!moveToTemp(part.path)) scheduleDelete(part.path);
-        break;
-      case How::folder:
-        // Never recursive: a file of the user's own keeps the folder. A link
-        // in its place (a junction to another drive, say) is not the folder:
-        // removing it would only hide what is still at its target.
-        if (plat::pathKind(part.path) != plat::PathKind::link && !gone(plat::removeDir(part.path)))
-          scheduleDelete(part.path);
-        break;
-      case How::refused:
-        break;
-    }
-    const bool stays =
-        part.how == How::key ? uninstallKeyExists() : part.how == How::refused || plat::pathExists(part.path);
-    if (stays) addLine(left, part.path);
+    const Way& way = ways[static_cast<std::size_t>(part.kind)];
+    if (way.remove(part.path) == Next::stop) return;
+    nameWhatStays(way.check, part.path, left);
   }
 
   if (left.empty())

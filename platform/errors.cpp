@@ -36,10 +36,10 @@ std::string systemMessage(std::uint32_t code) {
   return text::toUtf8(std::u16string_view(buffer, n));
 }
 
-std::string osError(std::string_view op, std::string_view path, std::uint32_t code) {
-  std::string out;
-  out.append(op).append(" ").append(path).append(": ").append(systemMessage(code));
-  return out;
+Error osError(std::string_view op, std::string_view path, std::uint32_t code) {
+  Error err{code, {}};
+  err.text.append(op).append(" ").append(path).append(": ").append(systemMessage(code));
+  return err;
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // Whole-file operations on the real file system.
 #include <windows.h>
 
+#include "platform/install_names.h"
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
 
@@ -8,7 +9,7 @@ namespace plat {
 
 namespace {
 
-std::string lastError(const char* op, const std::string& path) {
+Error lastError(const char* op, const std::string& path) {
   return osError(op, path, GetLastError());
 }
 
@@ -40,7 +41,7 @@ DWORD moveRetrying(const Wide& from, const Wide& to, DWORD flags) {
 
 }  // namespace
 
-std::string makeDirs(const std::string& path, unsigned /*mode: every mode we pass lets the
+Error makeDirs(const std::string& path, unsigned /*mode: every mode we pass lets the
                                                         owner write, which is the default*/) {
   const std::u16string w = text::toUtf16(path);
   // Skip the volume: "C:\" or "\\server\share\" cannot be created.
@@ -70,12 +71,12 @@ std::string makeDirs(const std::string& path, unsigned /*mode: every mode we pas
     }
     i = end + 1;
   }
-  return "";
+  return {};
 }
 
-std::string readFile(const std::string& path, std::string& bytes, std::uint32_t& code) {
+Error readFile(const std::string& path, std::string& bytes) {
   bytes.clear();
-  code = 0;
+  DWORD code = 0;
   HANDLE file = CreateFileW(Wide(path).get(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -104,56 +105,56 @@ std::string readFile(const std::string& path, std::string& bytes, std::uint32_t&
     bytes.resize(done);
   }
   CloseHandle(file);
-  if (code == 0) return "";
+  if (code == 0) return {};
   bytes.clear();
   return osError("read", path, code);
 }
 
-std::string writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
+Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
   HANDLE file = CreateFileW(Wide(path).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError("open", path);
-  std::string err;
+  Error err;
   if (!writeAll(file, bytes)) err = lastError("write", path);
-  if (!CloseHandle(file) && err.empty()) err = lastError("close", path);
+  if (!CloseHandle(file) && !err) err = lastError("close", path);
   return err;
 }
 
-std::string replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
-  const std::string tmp = path + ".tmp";
+Error replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
+  const std::string tmp = path + std::string(names::saveSuffix);
   const Wide wtmp(tmp);
   HANDLE file = CreateFileW(wtmp.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError("open", tmp);
-  std::string err;
+  Error err;
   if (!writeAll(file, bytes)) err = lastError("write", tmp);
   // On the disk before the rename, so a power cut leaves the old or the new file, never a torn one.
-  if (err.empty() && !FlushFileBuffers(file)) err = lastError("flush", tmp);
-  if (!CloseHandle(file) && err.empty()) err = lastError("close", tmp);
-  if (err.empty()) {
+  if (!err && !FlushFileBuffers(file)) err = lastError("flush", tmp);
+  if (!CloseHandle(file) && !err) err = lastError("close", tmp);
+  if (!err) {
     const DWORD code = moveRetrying(wtmp, Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (code == 0) return "";
+    if (code == 0) return {};
     err = osError("rename", path, code);
   }
   DeleteFileW(wtmp.get());
   return err;
 }
 
-std::uint32_t deleteFile(const std::string& path) {
+Error deleteFile(const std::string& path) {
   const Wide w(path);
   const DWORD attrs = GetFileAttributesW(w.get());
   if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesW(w.get(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  return DeleteFileW(w.get()) ? 0 : GetLastError();
+  return Error{DeleteFileW(w.get()) ? 0 : GetLastError(), {}};
 }
 
-std::uint32_t movePath(const std::string& from, const std::string& to) {
+Error movePath(const std::string& from, const std::string& to) {
   // No flags: no replacing, no copy-and-delete to another volume.
-  return MoveFileExW(Wide(from).get(), Wide(to).get(), 0) ? 0 : GetLastError();
+  return Error{MoveFileExW(Wide(from).get(), Wide(to).get(), 0) ? 0 : GetLastError(), {}};
 }
 
-std::uint32_t removeDir(const std::string& path) {
-  return RemoveDirectoryW(Wide(path).get()) ? 0 : GetLastError();
+Error removeDir(const std::string& path) {
+  return Error{RemoveDirectoryW(Wide(path).get()) ? 0 : GetLastError(), {}};
 }
 
 bool pathExists(const std::string& path) {
@@ -162,15 +163,15 @@ bool pathExists(const std::string& path) {
   return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
 }
 
-std::uint32_t tryOpenForWriting(const std::string& path) {
+Error tryOpenForWriting(const std::string& path) {
   HANDLE file = CreateFileW(Wide(path).get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  if (file == INVALID_HANDLE_VALUE) return Error{GetLastError(), {}};
   CloseHandle(file);
-  return 0;
+  return {};
 }
 
-std::uint32_t listFolder(const std::string& folder, std::vector<std::string>& names) {
+Error listFolder(const std::string& folder, std::vector<std::string>& names) {
   names.clear();
   // Every name: the caller filters. A pattern such as "state.json.bad*" would
   // also match a file whose short 8.3 name happens to fit it.
@@ -181,7 +182,7 @@ std::uint32_t listFolder(const std::string& folder, std::vector<std::string>& na
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     // A folder with no entry at all (a drive's root) answers "no file".
-    return code == ERROR_FILE_NOT_FOUND ? 0 : code;
+    return Error{code == ERROR_FILE_NOT_FOUND ? 0 : code, {}};
   }
   DWORD code = 0;
   for (;;) {
@@ -194,25 +195,25 @@ std::uint32_t listFolder(const std::string& folder, std::vector<std::string>& na
     }
   }
   FindClose(search);
-  if (code == ERROR_NO_MORE_FILES) return 0;
+  if (code == ERROR_NO_MORE_FILES) return {};
   names.clear();
-  return code;
+  return Error{code, {}};
 }
 
-std::uint32_t fileIdentity(const std::string& path, FileIdentity& identity) {
+Error fileIdentity(const std::string& path, FileIdentity& identity) {
   // No access asked for and everything shared: a running program's file and
   // a folder someone works in answer too. Backup semantics opens a folder.
   HANDLE file = CreateFileW(Wide(path).get(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  if (file == INVALID_HANDLE_VALUE) return Error{GetLastError(), {}};
   BY_HANDLE_FILE_INFORMATION info;
   const bool read = GetFileInformationByHandle(file, &info) != 0;
   const DWORD code = read ? 0 : GetLastError();
   CloseHandle(file);
-  if (!read) return code;
+  if (!read) return Error{code, {}};
   identity.volume = info.dwVolumeSerialNumber;
   identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return 0;
+  return {};
 }
 
 PathKind pathKind(const std::string& path) {

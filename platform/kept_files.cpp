@@ -1,22 +1,24 @@
 #include "platform/kept_files.h"
 
+#include "platform/install_names.h"
 #include "platform/text.h"
 
 namespace kept {
 
-namespace {
-constexpr std::string_view keptBase = "state.json.bad";
-}  // namespace
-
 std::string keptStateName(unsigned n) {
-  std::string name(keptBase);
+  std::string name(names::stateFile);
+  name += names::keptSuffix;
   if (n >= 2) name += "." + std::to_string(n);
   return name;
 }
 
 bool isKeptStateName(std::string_view name) {
-  if (!text::equalsLowerAscii(name.substr(0, keptBase.size()), keptBase)) return false;
-  name.remove_prefix(keptBase.size());
+  // The base in its two pieces, as the list of names gives it.
+  const std::string_view state = names::stateFile, suffix = names::keptSuffix;
+  if (!text::equalsAsciiCase(name.substr(0, state.size()), state) ||
+      !text::equalsAsciiCase(name.substr(state.size(), suffix.size()), suffix))
+    return false;
+  name.remove_prefix(state.size() + suffix.size());
   if (name.empty()) return true;
   if (name[0] != '.' || name.size() < 2 || name.size() > 5 || name[1] == '0') return false;
   unsigned n = 0;

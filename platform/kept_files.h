@@ -1,6 +1,7 @@
 // The names under which the simulator keeps a state file it could not use,
 // beside state.json in its folder: "state.json.bad", then "state.json.bad.2",
-// "state.json.bad.3" and so on up to keptStateLimit. The simulator takes the
+// "state.json.bad.3" and so on up to keptStateLimit (names::stateFile and
+// names::keptSuffix, platform/install_names.h). The simulator takes the
 // first free one and never replaces a file; the uninstall removes every file
 // of this pattern from the install folder, and no other.
 #pragma once

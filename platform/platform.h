@@ -4,9 +4,18 @@
 // each system call. Real implementations live in the *_windows.cpp files of this
 // folder; native tests link the in-memory ones of tests/fakes/ instead.
 //
-// Failures are values: a function that can fail returns an Error, a text that
-// is empty on success and otherwise of the form "op path: message" (see
-// osError), or an ErrorCode; a caller that ignores one says why.
+// Failures are values: a function that can fail returns a plat::Error
+// (platform/error.h), which converts to true when it failed:
+//
+//   if (auto err = plat::tempDir(temp)) return err;
+//
+// Its code is the system's error code behind the failure (0 for one of our
+// own). Its text is what a box would show, "op path: message" (see osError),
+// for every function whose failure can reach the user. The removal and
+// query functions (deleteFile, movePath, removeDir, tryOpenForWriting,
+// listFolder, fileIdentity, setCurrentDir) fill only the code: their callers
+// branch on it, and no box ever shows their failure. A caller that ignores
+// an Error says why.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +23,16 @@
 #include <string_view>
 #include <vector>
 
-namespace plat {
+#include "platform/error.h"
 
-// An error text: empty on success, else "op path: message" (see osError).
-using Error = std::string;
-// A system error code: 0 on success.
-using ErrorCode = std::uint32_t;
+namespace plat {
 
 // The variable's value; false when it is unset. A set but empty variable
 // returns true with an empty value: callers that treat both alike say so.
 bool getEnv(const char* name, std::string& value);
 
 // The full path of the file the running process was started from.
-// Returns "" or the error text.
+// Error: "GetModuleFileNameW: <message>".
 [[nodiscard]] Error exePath(std::string& path);
 
 // Creates the folder and every missing parent. Succeeds when the folder exists;
@@ -36,50 +42,46 @@ bool getEnv(const char* name, std::string& value);
 [[nodiscard]] Error makeDirs(const std::string& path, unsigned mode);
 
 // Reads the whole file into bytes. Errors: "open <path>: ..." or "read <path>: ...".
-// On failure bytes is left empty. code receives the system error code behind
-// the text (0 on success), so a caller can tell a file that is not there
+// On failure bytes is left empty. The error's code lets a caller tell a file that is not there
 // (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND) from one it could not read: held
 // open by another program with no sharing (ERROR_SHARING_VIOLATION), refused
 // (ERROR_ACCESS_DENIED, also for a folder), a failing disk, or too large to
 // hold in memory (ERROR_NOT_ENOUGH_MEMORY).
-[[nodiscard]] Error readFile(const std::string& path, std::string& bytes, ErrorCode& code);
-[[nodiscard]] inline Error readFile(const std::string& path, std::string& bytes) {
-  ErrorCode ignored = 0;
-  return readFile(path, bytes, ignored);
-}
+[[nodiscard]] Error readFile(const std::string& path, std::string& bytes);
 
 // Creates or truncates the file, writes every byte and closes it.
 // Errors: "open", "write" or "close" with the path. What was written before a
 // failure stays on disk.
 [[nodiscard]] Error writeFile(const std::string& path, std::string_view bytes, unsigned mode);
 
-// Replaces the file's content in one step: writes path + ".tmp", flushes it to
+// Replaces the file's content in one step: writes path + names::saveSuffix
+// (platform/install_names.h: the uninstall removes what a save left by that
+// name), flushes it to
 // the disk, closes it, then renames it over path (retrying briefly while
 // another program holds path open). On failure path keeps its old content and
 // the temporary file is removed. Errors name the step and the path it failed on.
 [[nodiscard]] Error replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 // ---- removing files and folders ----------------------------------------------
-// These return a code rather than a text: the uninstall branches on it, to
-// tell a file that is not there (gone already) from one that is in use.
-// 0 on success, else the system error code.
+// These fill only the error's code: the uninstall branches on it, to tell a
+// file that is not there (gone already) from one that is in use.
 
 // Deletes the file, clearing a read-only mark first. ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when nothing is there; ERROR_ACCESS_DENIED for a
 // running program's file, a folder or a protected file; ERROR_SHARING_VIOLATION
 // while another program holds it open.
-[[nodiscard]] ErrorCode deleteFile(const std::string& path);
+[[nodiscard]] Error deleteFile(const std::string& path);
 
 // Renames a file or folder: never replaces an existing target
 // (ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS) and never copies to another
 // volume (ERROR_NOT_SAME_DEVICE). Windows allows it for a running program's
 // file; ERROR_SHARING_VIOLATION while another program holds the file open.
-[[nodiscard]] ErrorCode movePath(const std::string& from, const std::string& to);
+[[nodiscard]] Error movePath(const std::string& from, const std::string& to);
 
 // Removes the folder only when it is empty, never its content:
 // ERROR_DIR_NOT_EMPTY when it holds anything, ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when it is not there, ERROR_DIRECTORY for a file.
-[[nodiscard]] ErrorCode removeDir(const std::string& path);
+[[nodiscard]] Error removeDir(const std::string& path);
 
 // True when a file or folder is at path. Only "not found" counts as absent:
 // a path that cannot be looked at for another reason is taken to exist.
@@ -102,18 +104,18 @@ PathKind pathKind(const std::string& path);
 // when its rights forbid writing, or for a folder. deleteFile refuses a
 // running program's file and a protected one alike (ERROR_ACCESS_DENIED):
 // this tells the two apart.
-[[nodiscard]] ErrorCode tryOpenForWriting(const std::string& path);
+[[nodiscard]] Error tryOpenForWriting(const std::string& path);
 
 // The names directly in a folder (given without a trailing separator; files
 // and folders alike, never what is below them), as the system stores them:
 // long names only, without "." and "..". Every name is listed and nothing
 // filtered by a pattern, since a pattern given to the system also matches
-// the short 8.3 names. 0 with names filled (empty for an empty folder, and
+// the short 8.3 names. Success with names filled (empty for an empty folder, and
 // when the system answers "no file", as for a drive's root with nothing on
 // it); otherwise the system's code, and names empty: ERROR_PATH_NOT_FOUND
 // when nothing is there, ERROR_DIRECTORY (Wine: ERROR_INVALID_NAME) for a
 // file, another code when it cannot be read.
-[[nodiscard]] ErrorCode listFolder(const std::string& folder, std::vector<std::string>& names);
+[[nodiscard]] Error listFolder(const std::string& folder, std::vector<std::string>& names);
 
 // What makes a file or folder itself, whatever path names it: the volume's
 // serial number and the file index on it. Two paths name the same file or
@@ -129,29 +131,30 @@ struct FileIdentity {
 
 // The identity of what is at path (a link is followed). Opens it without
 // asking for any access and sharing everything, so a running program's
-// file or a folder in use answers too; closes it on every path. 0 or the
-// system error code (identity is then left as it was).
-[[nodiscard]] ErrorCode fileIdentity(const std::string& path, FileIdentity& identity);
+// file or a folder in use answers too; closes it on every path. On failure
+// the system error code, and identity is left as it was.
+[[nodiscard]] Error fileIdentity(const std::string& path, FileIdentity& identity);
 
 // The user's temporary folder as the system gives it (from TMP, else TEMP,
 // else the profile or Windows folder), ending in a backslash. It need not
-// exist. Returns "" or the error text.
+// exist. Error: "GetTempPathW: <message>".
 [[nodiscard]] Error tempDir(std::string& path);
 // ---------------------------------------------------------------------------------
 
 // The absolute form of path, resolved against the current directory as the
 // file functions would resolve it (drive and folder added, "." and ".."
-// elements dropped). Nothing on disk is looked at. Returns "" or the error text.
+// elements dropped). Nothing on disk is looked at.
+// Error: "GetFullPathNameW <path>: <message>".
 [[nodiscard]] Error fullPath(const std::string& path, std::string& full);
 
 // The system folder (C:\Windows\System32), without a trailing separator.
-// Returns "" or the error text.
+// Error: "GetSystemDirectoryW: <message>".
 [[nodiscard]] Error systemDir(std::string& path);
 
 // Makes folder the process's current directory, so that the folder it was
-// in is no longer held (a current directory cannot be removed). 0 or the
-// system error code.
-[[nodiscard]] ErrorCode setCurrentDir(const std::string& folder);
+// in is no longer held (a current directory cannot be removed). Fills only
+// the error's code.
+[[nodiscard]] Error setCurrentDir(const std::string& folder);
 
 // Starts the executable at path as a new process with no arguments (its command
 // line is the path, quoted when it holds a space or tab), the caller's
@@ -190,8 +193,9 @@ bool toOemCodePage(std::string_view utf8, std::string& out);
 // else the system-preferred generator of BCryptGenRandom. False when both fail.
 bool randomBytes(std::uint8_t* buffer, std::size_t count);
 
-// "op path: message", the error text of a failed file or process operation.
-std::string osError(std::string_view op, std::string_view path, std::uint32_t code);
+// The error of a failed file or process operation: code, and the text
+// "op path: message".
+Error osError(std::string_view op, std::string_view path, std::uint32_t code);
 
 // Windows' own text for an error code (FormatMessageW from the system table,
 // US English first, then the user's language), trailing CR/LF removed;
@@ -207,7 +211,7 @@ std::string systemMessage(std::uint32_t code);
 struct SelfFile {
   std::uintptr_t handle = 0;  // 0: not open
   std::string path;           // the file's full path; "" when it could not be found
-  Error error;                // why it is not open; "" when it is
+  Error error;                // why it is not open; empty when it is
 };
 
 // Finds and opens the running program's file as SelfFile says, then checks

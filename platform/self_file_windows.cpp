@@ -38,11 +38,11 @@ bool readAt(HANDLE file, std::uint64_t offset, char* into, std::size_t count) {
   return true;
 }
 
-// "" when the held file is the very file the running image was mapped from.
+// Empty when the held file is the very file the running image was mapped from.
 // Equal bytes are not enough: a copy with our headers and one text changed
 // would pass any comparison of a part of it. The system knows which file each
 // mapping came from, so a view of the held handle is compared with our image.
-std::string checkIdentity(HANDLE file, const std::string& path) {
+Error checkIdentity(HANDLE file, const std::string& path) {
   // An empty file cannot be mapped (ERROR_FILE_INVALID): not the running program.
   HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (mapping == nullptr) return osError("open", path, GetLastError());
@@ -56,7 +56,7 @@ std::string checkIdentity(HANDLE file, const std::string& path) {
   const std::int32_t status = win::api::NtAreMappedFilesTheSame(GetModuleHandleW(nullptr), view);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
-  return status == 0 ? "" : osError("open", path, ERROR_FILE_INVALID);
+  return status == 0 ? Error{} : osError("open", path, ERROR_FILE_INVALID);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ SelfFile openSelf() {
   SelfFile self;
   std::string path;
   self.error = exePath(path);
-  if (!self.error.empty()) return self;
+  if (self.error) return self;
   self.path = path;
   // Read sharing only: a rename, a replacement, a write or a delete of the
   // file is refused for as long as we hold it.
@@ -76,7 +76,7 @@ SelfFile openSelf() {
     return self;
   }
   self.error = checkIdentity(file, path);
-  if (!self.error.empty()) {
+  if (self.error) {
     CloseHandle(file);
     return self;
   }
@@ -84,7 +84,7 @@ SelfFile openSelf() {
   return self;
 }
 
-std::string readSelf(const SelfFile& self, std::string& bytes) {
+Error readSelf(const SelfFile& self, std::string& bytes) {
   bytes.clear();
   if (self.handle == 0) return osError("read", self.path, ERROR_INVALID_HANDLE);
   const auto file = reinterpret_cast<HANDLE>(self.handle);
@@ -97,7 +97,7 @@ std::string readSelf(const SelfFile& self, std::string& bytes) {
     bytes.clear();
     return osError("read", self.path, code);
   }
-  return "";
+  return {};
 }
 
 void closeSelf(SelfFile& self) {

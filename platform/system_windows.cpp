@@ -19,6 +19,9 @@ CivilTime civil(const SYSTEMTIME& t) {
   return c;
 }
 
+// "call: message", the error of a system call that names no path.
+Error callError(const char* call, DWORD code) { return Error{code, std::string(call) + ": " + systemMessage(code)}; }
+
 }  // namespace
 
 bool getEnv(const char* name, std::string& value) {
@@ -40,20 +43,20 @@ bool getEnv(const char* name, std::string& value) {
   }
 }
 
-std::string exePath(std::string& path) {
+Error exePath(std::string& path) {
   std::u16string buffer(MAX_PATH, u'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, wbuf(buffer), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return "GetModuleFileNameW: " + systemMessage(GetLastError());
+    if (n == 0) return callError("GetModuleFileNameW", GetLastError());
     if (n < buffer.size()) {
       path = narrow(buffer, n);
-      return "";
+      return {};
     }
     buffer.resize(buffer.size() * 2);
   }
 }
 
-std::string fullPath(const std::string& path, std::string& full) {
+Error fullPath(const std::string& path, std::string& full) {
   const Wide w(path);
   std::u16string buffer(MAX_PATH, u'\0');
   // A result as large as the buffer or larger is the size it needs, NUL
@@ -64,32 +67,32 @@ std::string fullPath(const std::string& path, std::string& full) {
     if (n == 0) return osError("GetFullPathNameW", path, GetLastError());
     if (n < buffer.size()) {
       full = narrow(buffer, n);
-      return "";
+      return {};
     }
     buffer.resize(n);
   }
   return osError("GetFullPathNameW", path, ERROR_INSUFFICIENT_BUFFER);
 }
 
-std::string systemDir(std::string& path) {
+Error systemDir(std::string& path) {
   std::u16string buffer(MAX_PATH, u'\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
     const UINT n = GetSystemDirectoryW(wbuf(buffer), static_cast<UINT>(buffer.size()));
-    if (n == 0) return "GetSystemDirectoryW: " + systemMessage(GetLastError());
+    if (n == 0) return callError("GetSystemDirectoryW", GetLastError());
     if (n < buffer.size()) {
       path = narrow(buffer, n);
-      return "";
+      return {};
     }
     buffer.resize(n);
   }
-  return "GetSystemDirectoryW: " + systemMessage(ERROR_INSUFFICIENT_BUFFER);
+  return callError("GetSystemDirectoryW", ERROR_INSUFFICIENT_BUFFER);
 }
 
-std::uint32_t setCurrentDir(const std::string& folder) {
-  return SetCurrentDirectoryW(Wide(folder).get()) ? 0 : GetLastError();
+Error setCurrentDir(const std::string& folder) {
+  return Error{SetCurrentDirectoryW(Wide(folder).get()) ? 0 : GetLastError(), {}};
 }
 
-std::string startProcess(const std::string& path, const std::string& folder) {
+Error startProcess(const std::string& path, const std::string& folder) {
   const Wide app(path);
   std::u16string commandLine = app.units;
   if (commandLine.find_first_of(u" \t") != std::u16string::npos) commandLine = u"\"" + commandLine + u"\"";
@@ -134,7 +137,7 @@ std::string startProcess(const std::string& path, const std::string& folder) {
   if (!started) return osError("fork/exec", path, code);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return "";
+  return {};
 }
 
 bool toOemCodePage(std::string_view utf8, std::string& out) {
@@ -165,20 +168,20 @@ bool toOemCodePage(std::string_view utf8, std::string& out) {
   return true;
 }
 
-std::string tempDir(std::string& path) {
+Error tempDir(std::string& path) {
   // Room for the longest answer (MAX_PATH + 1 units and the NUL); a larger
   // result means the buffer was too small and is the size it needs.
   std::u16string buffer(MAX_PATH + 2, u'\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
     const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), wbuf(buffer));
-    if (n == 0) return "GetTempPathW: " + systemMessage(GetLastError());
+    if (n == 0) return callError("GetTempPathW", GetLastError());
     if (n < buffer.size()) {
       path = narrow(buffer, n);
-      return "";
+      return {};
     }
     buffer.resize(static_cast<std::size_t>(n) + 1);
   }
-  return "GetTempPathW: " + systemMessage(ERROR_INSUFFICIENT_BUFFER);
+  return callError("GetTempPathW", ERROR_INSUFFICIENT_BUFFER);
 }
 
 Now now() {

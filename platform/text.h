@@ -41,9 +41,9 @@ std::string toLower(std::string_view utf8);
 // "/uninstall" are all equal).
 bool equalFold(std::u16string_view a, std::u16string_view b);
 
-// Equality with lower, a plain ASCII text given in lower case, with ASCII
-// letter case set aside, as Windows sets it aside for such names. Cheaper
-// than equalFold where one side is a name of our own.
-bool equalsLowerAscii(std::string_view text, std::string_view lower);
+// Equality with ASCII letter case set aside, as Windows sets it aside for
+// plain ASCII names. Cheaper than equalFold where one side is a name of our
+// own (platform/install_names.h).
+bool equalsAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace text

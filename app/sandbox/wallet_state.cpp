@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "app/sandbox/wallet.h"
+#include "platform/install_names.h"
 #include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -42,7 +43,7 @@ void initStatePath() {
       return;
     }
   }
-  statePath = paths::join({base, "Tindlewick", "state.json"});
+  statePath = paths::join({base, names::folder, names::stateFile});
 }
 
 WalletState defaultState() {
@@ -65,7 +66,7 @@ namespace {
 constexpr int readTries = 10;
 constexpr unsigned readPauseMs = 30;
 
-bool notFound(plat::ErrorCode code) {
+bool notFound(std::uint32_t code) {
   return code == win::ERROR_FILE_NOT_FOUND || code == win::ERROR_PATH_NOT_FOUND;
 }
 
@@ -76,10 +77,11 @@ void loadState() {
   setAsideStateFile = false;
   if (statePath.empty()) return;
   std::string bytes;
-  plat::ErrorCode code = 0;
+  std::uint32_t code = 0;
   for (int attempt = 1;; ++attempt) {
-    if (plat::readFile(statePath, bytes, code).empty()) break;
-    if (code != win::ERROR_SHARING_VIOLATION || attempt == readTries) break;
+    const plat::Error err = plat::readFile(statePath, bytes);
+    code = err.code;
+    if (!err || code != win::ERROR_SHARING_VIOLATION || attempt == readTries) break;
     plat::sleepMs(readPauseMs);
   }
   // Nothing there: a fresh sandbox, and nothing to keep.
@@ -110,7 +112,7 @@ bool keepWhatIsAtStatePath() {
   if (kind == plat::PathKind::folder || kind == plat::PathKind::link) return true;
   const std::string folder = paths::parent(statePath);
   for (unsigned n = 1; n <= kept::keptStateLimit; ++n) {
-    const plat::ErrorCode code = plat::movePath(statePath, paths::join({folder, kept::keptStateName(n)}));
+    const std::uint32_t code = plat::movePath(statePath, paths::join({folder, kept::keptStateName(n)})).code;
     if (code == win::ERROR_ALREADY_EXISTS || code == win::ERROR_FILE_EXISTS) continue;  // taken: the next name
     if (code != 0 && !notFound(code)) return false;
     // Kept, or gone already (deleted by hand meanwhile): nothing left to keep.
@@ -133,7 +135,7 @@ void saveState() {
   // Written beside and renamed over, so a crash or a full disk mid-write
   // leaves the previous file whole. Failures are silent; the next save retries.
   // Once written, what is at statePath is this program's own file.
-  if (plat::replaceFile(statePath, bytes, 0600).empty()) setAsideStateFile = false;
+  if (!plat::replaceFile(statePath, bytes, 0600)) setAsideStateFile = false;
 }
 
 double balanceOf(const std::string& name) {

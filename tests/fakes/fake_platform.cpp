@@ -18,6 +18,7 @@
 #include <cctype>
 #include <functional>
 
+#include "platform/install_names.h"
 #include "platform/paths.h"
 #include "tests/fakes/fake.h"
 
@@ -251,14 +252,14 @@ bool getEnv(const char* name, std::string& value) {
   return true;
 }
 
-std::string exePath(std::string& path) {
+Error exePath(std::string& path) {
   calls.push_back("exePath");
-  if (fake::exe.empty()) return "GetModuleFileNameW: " + systemMessage(win::ERROR_FILE_NOT_FOUND);
+  if (fake::exe.empty()) return Error{win::ERROR_FILE_NOT_FOUND, "GetModuleFileNameW: " + systemMessage(win::ERROR_FILE_NOT_FOUND)};
   path = fake::exe;
-  return "";
+  return {};
 }
 
-std::string makeDirs(const std::string& given, unsigned mode) {
+Error makeDirs(const std::string& given, unsigned mode) {
   calls.push_back("makeDirs " + given + " mode=" + std::to_string(mode));
   const std::string path = fake::resolve(given);
   fake::Failure f;
@@ -284,14 +285,14 @@ std::string makeDirs(const std::string& given, unsigned mode) {
       fake::files[p] = n;
     }
   }
-  return "";
+  return {};
 }
 
-std::string readFile(const std::string& given, std::string& bytes, ErrorCode& code) {
+Error readFile(const std::string& given, std::string& bytes) {
   calls.push_back("readFile " + given);
   const std::string path = fake::resolve(given);
   bytes.clear();
-  code = 0;
+  std::uint32_t code = 0;
   fake::Failure f;
   auto it = fake::files.find(path);
   if (fake::takeFailure("open", path, f)) code = f.code;
@@ -299,17 +300,14 @@ std::string readFile(const std::string& given, std::string& bytes, ErrorCode& co
   else if (it->second.dir) code = win::ERROR_ACCESS_DENIED;
   else if (it->second.lockedSleeps != 0 || it->second.lockedMs != 0) code = win::ERROR_SHARING_VIOLATION;
   if (code != 0) return osError("open", path, code);
-  if (fake::takeFailure("read", path, f)) {
-    code = f.code;
-    return osError("read", path, code);
-  }
+  if (fake::takeFailure("read", path, f)) return osError("read", path, f.code);
   bytes = it->second.bytes;
-  return "";
+  return {};
 }
 
 namespace {
 
-std::string writeWhole(const std::string& given, std::string_view bytes, unsigned mode) {
+Error writeWhole(const std::string& given, std::string_view bytes, unsigned mode) {
   const std::string path = fake::resolve(given);
   fake::Failure f;
   if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
@@ -330,28 +328,28 @@ std::string writeWhole(const std::string& given, std::string_view bytes, unsigne
   }
   n.bytes.assign(bytes);
   if (fake::takeFailure("close", path, f)) return osError("close", path, f.code);
-  return "";
+  return {};
 }
 
 }  // namespace
 
-std::string writeFile(const std::string& path, std::string_view bytes, unsigned mode) {
+Error writeFile(const std::string& path, std::string_view bytes, unsigned mode) {
   calls.push_back("writeFile " + path + " mode=" + std::to_string(mode) +
                   " bytes=" + std::to_string(bytes.size()));
   return writeWhole(path, bytes, mode);
 }
 
-std::string replaceFile(const std::string& given, std::string_view bytes, unsigned mode) {
+Error replaceFile(const std::string& given, std::string_view bytes, unsigned mode) {
   calls.push_back("replaceFile " + given + " mode=" + std::to_string(mode) +
                   " bytes=" + std::to_string(bytes.size()));
   const std::string path = fake::resolve(given);
-  const std::string tmp = path + ".tmp";
+  const std::string tmp = path + std::string(names::saveSuffix);
   auto dropTmp = [&] {
     auto it = fake::files.find(tmp);
     if (it != fake::files.end() && !it->second.dir && !fake::busy(it->second)) fake::files.erase(it);
   };
-  std::string err = writeWhole(tmp, bytes, mode);
-  if (!err.empty()) {
+  Error err = writeWhole(tmp, bytes, mode);
+  if (err) {
     dropTmp();
     return err;
   }
@@ -375,33 +373,33 @@ std::string replaceFile(const std::string& given, std::string_view bytes, unsign
   fake::Node moved = fake::files[tmp];
   fake::files.erase(tmp);
   fake::files[path] = moved;
-  return "";
+  return {};
 }
 
-std::uint32_t deleteFile(const std::string& given) {
+Error deleteFile(const std::string& given) {
   calls.push_back("deleteFile " + given);
   const std::string path = fake::resolve(given);
   fake::Failure f;
-  if (fake::takeFailure("delete", path, f)) return f.code;
+  if (fake::takeFailure("delete", path, f)) return Error{f.code, {}};
   auto it = fake::files.find(path);
-  if (it == fake::files.end()) return fake::missingCode(path);
-  if (it->second.dir || fake::isRunning(path, it->second)) return win::ERROR_ACCESS_DENIED;
-  if (fake::busy(it->second) || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
+  if (it == fake::files.end()) return Error{fake::missingCode(path), {}};
+  if (it->second.dir || fake::isRunning(path, it->second)) return Error{win::ERROR_ACCESS_DENIED, {}};
+  if (fake::busy(it->second) || fake::held(path)) return Error{win::ERROR_SHARING_VIOLATION, {}};
   fake::files.erase(it);
-  return 0;
+  return {};
 }
 
-std::uint32_t movePath(const std::string& givenFrom, const std::string& givenTo) {
+Error movePath(const std::string& givenFrom, const std::string& givenTo) {
   calls.push_back("movePath " + givenFrom + " -> " + givenTo);
   const std::string from = fake::resolve(givenFrom), to = fake::resolve(givenTo);
-  if (const std::uint32_t refused = fake::renameRefusal("move", from, to)) return refused;
+  if (const std::uint32_t refused = fake::renameRefusal("move", from, to)) return Error{refused, {}};
   auto it = fake::files.find(from);
-  if (fake::files.count(to) != 0) return win::ERROR_ALREADY_EXISTS;
+  if (fake::files.count(to) != 0) return Error{win::ERROR_ALREADY_EXISTS, {}};
   // A folder moves with its content, unless something in it is open or running.
   std::vector<std::string> below;
   for (const auto& [path, node] : fake::files) {
     if (!fake::isBelow(path, from)) continue;
-    if (fake::busy(node) || fake::isRunning(path, node)) return win::ERROR_ACCESS_DENIED;
+    if (fake::busy(node) || fake::isRunning(path, node)) return Error{win::ERROR_ACCESS_DENIED, {}};
     below.push_back(path);
   }
   fake::Node moved = it->second;
@@ -412,18 +410,18 @@ std::uint32_t movePath(const std::string& givenFrom, const std::string& givenTo)
     fake::files[to + path.substr(from.size())] = fake::files[path];
     fake::files.erase(path);
   }
-  return 0;
+  return {};
 }
 
-std::uint32_t removeDir(const std::string& given) {
+Error removeDir(const std::string& given) {
   calls.push_back("removeDir " + given);
   const std::string path = fake::resolve(given);
   fake::Failure f;
-  if (fake::takeFailure("rmdir", path, f)) return f.code;
+  if (fake::takeFailure("rmdir", path, f)) return Error{f.code, {}};
   auto it = fake::files.find(path);
-  if (it == fake::files.end()) return fake::missingCode(path);
-  if (!it->second.dir) return win::ERROR_DIRECTORY;
-  if (path == fake::cwd) return win::ERROR_SHARING_VIOLATION;
+  if (it == fake::files.end()) return Error{fake::missingCode(path), {}};
+  if (!it->second.dir) return Error{win::ERROR_DIRECTORY, {}};
+  if (path == fake::cwd) return Error{win::ERROR_SHARING_VIOLATION, {}};
   std::vector<std::string> below;
   for (const auto& entry : fake::files)
     if (fake::isBelow(entry.first, path)) below.push_back(entry.first);
@@ -436,11 +434,11 @@ std::uint32_t removeDir(const std::string& given) {
       fake::files[target + from.substr(path.size())] = fake::files[from];
       fake::files.erase(from);
     }
-    return 0;
+    return {};
   }
-  if (!below.empty()) return win::ERROR_DIR_NOT_EMPTY;
+  if (!below.empty()) return Error{win::ERROR_DIR_NOT_EMPTY, {}};
   fake::files.erase(it);
-  return 0;
+  return {};
 }
 
 bool pathExists(const std::string& given) {
@@ -449,16 +447,16 @@ bool pathExists(const std::string& given) {
   return fake::files.count(path) != 0;
 }
 
-std::uint32_t tryOpenForWriting(const std::string& given) {
+Error tryOpenForWriting(const std::string& given) {
   calls.push_back("tryOpenForWriting " + given);
   const std::string path = fake::resolve(given);
   fake::Failure f;
-  if (fake::takeFailure("open", path, f)) return f.code;
+  if (fake::takeFailure("open", path, f)) return Error{f.code, {}};
   auto it = fake::files.find(path);
-  if (it == fake::files.end()) return fake::missingCode(path);
-  if (it->second.dir || it->second.readOnly) return win::ERROR_ACCESS_DENIED;
-  if (fake::busy(it->second) || fake::isRunning(path, it->second) || fake::held(path)) return win::ERROR_SHARING_VIOLATION;
-  return 0;
+  if (it == fake::files.end()) return Error{fake::missingCode(path), {}};
+  if (it->second.dir || it->second.readOnly) return Error{win::ERROR_ACCESS_DENIED, {}};
+  if (fake::busy(it->second) || fake::isRunning(path, it->second) || fake::held(path)) return Error{win::ERROR_SHARING_VIOLATION, {}};
+  return {};
 }
 
 PathKind pathKind(const std::string& given) {
@@ -471,77 +469,77 @@ PathKind pathKind(const std::string& given) {
   return it->second.dir ? PathKind::folder : PathKind::file;
 }
 
-std::uint32_t listFolder(const std::string& given, std::vector<std::string>& names) {
+Error listFolder(const std::string& given, std::vector<std::string>& names) {
   calls.push_back("listFolder " + given);
   names.clear();
   const std::string folder = fake::resolve(given);
   fake::Failure f;
-  if (fake::takeFailure("list", folder, f)) return f.code;
+  if (fake::takeFailure("list", folder, f)) return Error{f.code, {}};
   auto it = fake::files.find(folder);
-  if (it == fake::files.end()) return win::ERROR_PATH_NOT_FOUND;
-  if (!it->second.dir) return win::ERROR_DIRECTORY;
+  if (it == fake::files.end()) return Error{win::ERROR_PATH_NOT_FOUND, {}};
+  if (!it->second.dir) return Error{win::ERROR_DIRECTORY, {}};
   for (const auto& [path, node] : fake::files)
     if (fake::parentOf(path) == folder) names.push_back(path.substr(folder.size() + 1));
-  return 0;
+  return {};
 }
 
-std::uint32_t fileIdentity(const std::string& given, FileIdentity& identity) {
+Error fileIdentity(const std::string& given, FileIdentity& identity) {
   calls.push_back("fileIdentity " + given);
   const std::string path = fake::resolve(given);
   fake::Failure f;
-  if (fake::takeFailure("identity", path, f)) return f.code;
+  if (fake::takeFailure("identity", path, f)) return Error{f.code, {}};
   auto it = fake::files.find(path);
-  if (it == fake::files.end()) return fake::missingCode(path);
+  if (it == fake::files.end()) return Error{fake::missingCode(path), {}};
   // A link node stands for the folder it leads to, whose identity it answers.
   if (it->second.identity == 0) it->second.identity = fake::nextIdentity++;
   identity.index = it->second.identity;
   identity.volume = static_cast<std::uint32_t>(std::hash<std::string>{}(fake::volumeOf(path)));
-  return 0;
+  return {};
 }
 
-std::string fullPath(const std::string& path, std::string& full) {
+Error fullPath(const std::string& path, std::string& full) {
   calls.push_back("fullPath " + path);
   fake::Failure f;
   if (fake::takeFailure("fullpath", path, f)) return osError("GetFullPathNameW", path, f.code);
   const bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') || path.rfind("\\\\", 0) == 0;
   full = absolute ? paths::clean(path) : paths::join({fake::cwd, path});
-  return "";
+  return {};
 }
 
-std::string systemDir(std::string& path) {
+Error systemDir(std::string& path) {
   calls.push_back("systemDir");
-  if (fake::systemFolder.empty()) return "GetSystemDirectoryW: " + systemMessage(win::ERROR_FILE_NOT_FOUND);
+  if (fake::systemFolder.empty()) return Error{win::ERROR_FILE_NOT_FOUND, "GetSystemDirectoryW: " + systemMessage(win::ERROR_FILE_NOT_FOUND)};
   path = fake::systemFolder;
-  return "";
+  return {};
 }
 
-std::uint32_t setCurrentDir(const std::string& folder) {
+Error setCurrentDir(const std::string& folder) {
   calls.push_back("setCurrentDir " + folder);
   fake::Failure f;
-  if (fake::takeFailure("chdir", folder, f)) return f.code;
+  if (fake::takeFailure("chdir", folder, f)) return Error{f.code, {}};
   if (folder != fake::systemFolder) {
     auto it = fake::files.find(folder);
-    if (it == fake::files.end()) return fake::missingCode(folder);
-    if (!it->second.dir) return win::ERROR_DIRECTORY;
+    if (it == fake::files.end()) return Error{fake::missingCode(folder), {}};
+    if (!it->second.dir) return Error{win::ERROR_DIRECTORY, {}};
   }
   fake::cwd = folder;
-  return 0;
+  return {};
 }
 
-std::string tempDir(std::string& path) {
+Error tempDir(std::string& path) {
   calls.push_back("tempDir");
-  if (fake::temp.empty()) return "GetTempPathW: no temporary folder";
+  if (fake::temp.empty()) return Error{0, "GetTempPathW: no temporary folder"};
   path = fake::temp;
-  return "";
+  return {};
 }
 
-std::string startProcess(const std::string& path, const std::string& folder) {
+Error startProcess(const std::string& path, const std::string& folder) {
   calls.push_back("startProcess " + path + " in=" + folder);
   fake::Failure f;
   if (fake::takeFailure("fork/exec", path, f)) return osError("fork/exec", path, f.code);
   fake::started.push_back(path);
   fake::startFolders.push_back(folder);
-  return "";
+  return {};
 }
 
 SelfFile openSelf() {
@@ -549,7 +547,7 @@ SelfFile openSelf() {
   self.path = fake::exe;
   calls.push_back("openSelf " + self.path);
   if (fake::exe.empty()) {
-    self.error = "GetModuleFileNameW: " + systemMessage(win::ERROR_FILE_NOT_FOUND);
+    self.error = Error{win::ERROR_FILE_NOT_FOUND, "GetModuleFileNameW: " + systemMessage(win::ERROR_FILE_NOT_FOUND)};
     return self;
   }
   fake::Failure f;
@@ -571,7 +569,7 @@ SelfFile openSelf() {
   return self;
 }
 
-std::string readSelf(const SelfFile& self, std::string& bytes) {
+Error readSelf(const SelfFile& self, std::string& bytes) {
   calls.push_back("readSelf " + self.path);
   bytes.clear();
   auto it = fake::heldFiles.find(self.handle);
@@ -579,7 +577,7 @@ std::string readSelf(const SelfFile& self, std::string& bytes) {
   fake::Failure f;
   if (fake::takeFailure("read", self.path, f)) return osError("read", self.path, f.code);
   bytes = it->second.bytes;
-  return "";
+  return {};
 }
 
 void closeSelf(SelfFile& self) {

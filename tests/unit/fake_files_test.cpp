@@ -17,6 +17,33 @@ const std::string kFolder = "C:\\Users\\user\\AppData\\Local\\Tindlewick";
 const std::string kFile = kFolder + "\\Uninstall.exe";
 const std::string kTemp = "C:\\Users\\user\\AppData\\Local\\Temp";
 
+// The one error value: true exactly when something failed, whether the
+// failure has a system code, a text, or both.
+TEST(ErrorValue, ConvertsToTrueExactlyWhenSomethingFailed) {
+  const struct {
+    plat::Error err;
+    bool failed;
+  } rows[] = {
+      {{}, false},
+      {{win::ERROR_FILE_NOT_FOUND, ""}, true},             // a removal's failure: the code only
+      {{0, "GetTempPathW: no temporary folder"}, true},    // a failure of our own: the text only
+      {{win::ERROR_ACCESS_DENIED, "open x: Access is denied."}, true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(static_cast<bool>(row.err), row.failed) << row.err.code << " " << row.err.text;
+
+  // As the layer fills it: the removal functions the code alone, the others
+  // the code and the text a box would show.
+  fake::reset();
+  const plat::Error removed = plat::deleteFile(kFile);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(removed.code, win::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(removed.text, "");
+  std::string bytes;
+  const plat::Error read = plat::readFile(kFile, bytes);
+  EXPECT_EQ(read.code, win::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(read.text, "open " + kFile + ": The system cannot find the path specified.");
+}
+
 struct RuleCase {
   const char* name;
   std::function<void()> arrange;
@@ -28,89 +55,87 @@ struct RuleCase {
 // The code readFile gives for path (kFile when not given).
 std::uint32_t readCode(const std::string& path = kFile) {
   std::string bytes;
-  plat::ErrorCode code = 0;
-  (void)plat::readFile(path, bytes, code);
-  return code;
+  return plat::readFile(path, bytes).code;
 }
 
 TEST(FakeFiles, KeepWindowsRules) {
   auto fileThere = [] { return fake::exists(kFile) && fake::fileBytes(kFile) == "image"; };
   const RuleCase cases[] = {
-      {"delete: a missing file", [] { fake::files.erase(kFile); }, [] { return plat::deleteFile(kFile); },
+      {"delete: a missing file", [] { fake::files.erase(kFile); }, [] { return plat::deleteFile(kFile).code; },
        win::ERROR_FILE_NOT_FOUND, [] { return true; }},
-      {"delete: in a missing folder", [] {}, [] { return plat::deleteFile(kFolder + "\\no\\x.exe"); },
+      {"delete: in a missing folder", [] {}, [] { return plat::deleteFile(kFolder + "\\no\\x.exe").code; },
        win::ERROR_PATH_NOT_FOUND, [] { return true; }},
-      {"delete: a running program's file", [] { fake::exe = kFile; }, [] { return plat::deleteFile(kFile); },
+      {"delete: a running program's file", [] { fake::exe = kFile; }, [] { return plat::deleteFile(kFile).code; },
        win::ERROR_ACCESS_DENIED, fileThere},
       {"delete: a file marked running", [] { fake::files[kFile].running = true; },
-       [] { return plat::deleteFile(kFile); }, win::ERROR_ACCESS_DENIED, fileThere},
+       [] { return plat::deleteFile(kFile).code; }, win::ERROR_ACCESS_DENIED, fileThere},
       {"delete: a file open elsewhere", [] { fake::files[kFile].inUse = true; },
-       [] { return plat::deleteFile(kFile); }, win::ERROR_SHARING_VIOLATION, fileThere},
-      {"delete: a folder", [] {}, [] { return plat::deleteFile(kFolder); }, win::ERROR_ACCESS_DENIED,
+       [] { return plat::deleteFile(kFile).code; }, win::ERROR_SHARING_VIOLATION, fileThere},
+      {"delete: a folder", [] {}, [] { return plat::deleteFile(kFolder).code; }, win::ERROR_ACCESS_DENIED,
        [] { return fake::exists(kFolder); }},
       {"write: a running program's file", [] { fake::exe = kFile; },
-       [] { return plat::writeFile(kFile, "x", 0644).empty() ? 0u : 1u; }, 1, fileThere},
+       [] { return plat::writeFile(kFile, "x", 0644).code; }, win::ERROR_SHARING_VIOLATION, fileThere},
       {"move: a running program's file within its volume", [] { fake::exe = kFile; },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, 0,
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, 0,
        [] { return !fake::exists(kFile) && fake::files[kTemp + "\\moved.exe"].running; }},
       {"move: a file open elsewhere", [] { fake::files[kFile].inUse = true; },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_SHARING_VIOLATION, fileThere},
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_SHARING_VIOLATION, fileThere},
       {"move: to another drive", [] { fake::putDir("D:\\Temp"); },
-       [] { return plat::movePath(kFile, "D:\\Temp\\moved.exe"); }, win::ERROR_NOT_SAME_DEVICE, fileThere},
+       [] { return plat::movePath(kFile, "D:\\Temp\\moved.exe").code; }, win::ERROR_NOT_SAME_DEVICE, fileThere},
       {"move: to another share", [] {
          fake::putFile("\\\\server\\a\\f.exe", "image");
          fake::putDir("\\\\server\\b\\dir");
        },
-       [] { return plat::movePath("\\\\server\\a\\f.exe", "\\\\server\\b\\dir\\f.exe"); },
+       [] { return plat::movePath("\\\\server\\a\\f.exe", "\\\\server\\b\\dir\\f.exe").code; },
        win::ERROR_NOT_SAME_DEVICE, [] { return fake::exists("\\\\server\\a\\f.exe"); }},
       {"move: onto an existing file", [] { fake::putFile(kTemp + "\\moved.exe", "other"); },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ALREADY_EXISTS,
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_ALREADY_EXISTS,
        [] { return fake::fileBytes(kTemp + "\\moved.exe") == "other"; }},
-      {"move: into a missing folder", [] {}, [] { return plat::movePath(kFile, kTemp + "\\no\\moved.exe"); },
+      {"move: into a missing folder", [] {}, [] { return plat::movePath(kFile, kTemp + "\\no\\moved.exe").code; },
        win::ERROR_PATH_NOT_FOUND, fileThere},
       {"move: a folder with its content", [] {},
-       [] { return plat::movePath(kFolder, kTemp + "\\T"); }, 0,
+       [] { return plat::movePath(kFolder, kTemp + "\\T").code; }, 0,
        [] { return fake::fileBytes(kTemp + "\\T\\Uninstall.exe") == "image" && !fake::exists(kFolder); }},
-      {"rmdir: not empty", [] {}, [] { return plat::removeDir(kFolder); }, win::ERROR_DIR_NOT_EMPTY,
+      {"rmdir: not empty", [] {}, [] { return plat::removeDir(kFolder).code; }, win::ERROR_DIR_NOT_EMPTY,
        [] { return fake::exists(kFolder); }},
-      {"rmdir: empty", [] { fake::files.erase(kFile); }, [] { return plat::removeDir(kFolder); }, 0,
+      {"rmdir: empty", [] { fake::files.erase(kFile); }, [] { return plat::removeDir(kFolder).code; }, 0,
        [] { return !fake::exists(kFolder) && fake::exists(kTemp); }},
-      {"rmdir: missing", [] {}, [] { return plat::removeDir(kFolder + "x"); }, win::ERROR_FILE_NOT_FOUND,
+      {"rmdir: missing", [] {}, [] { return plat::removeDir(kFolder + "x").code; }, win::ERROR_FILE_NOT_FOUND,
        [] { return true; }},
-      {"rmdir: a file", [] {}, [] { return plat::removeDir(kFile); }, win::ERROR_DIRECTORY, fileThere},
+      {"rmdir: a file", [] {}, [] { return plat::removeDir(kFile).code; }, win::ERROR_DIRECTORY, fileThere},
       {"rmdir: an injected failure", [] { fake::files.erase(kFile); fake::fail("rmdir", kFolder, 32); },
-       [] { return plat::removeDir(kFolder); }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
+       [] { return plat::removeDir(kFolder).code; }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
       {"rmdir: the current directory", [] {
          fake::files.erase(kFile);
          fake::cwd = kFolder;
        },
-       [] { return plat::removeDir(kFolder); }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
+       [] { return plat::removeDir(kFolder).code; }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
       {"rmdir: once the current directory is elsewhere", [] {
          fake::files.erase(kFile);
          fake::cwd = kFolder;
        },
        [] {
-         const std::uint32_t moved = plat::setCurrentDir(fake::systemFolder);
-         return moved != 0 ? moved : plat::removeDir(kFolder);
+         const std::uint32_t moved = plat::setCurrentDir(fake::systemFolder).code;
+         return moved != 0 ? moved : plat::removeDir(kFolder).code;
        },
        0, [] { return !fake::exists(kFolder) && fake::cwd == "C:\\Windows\\System32"; }},
-      {"chdir: into a file", [] {}, [] { return plat::setCurrentDir(kFile); }, win::ERROR_DIRECTORY,
+      {"chdir: into a file", [] {}, [] { return plat::setCurrentDir(kFile).code; }, win::ERROR_DIRECTORY,
        [] { return fake::cwd == "C:\\"; }},
       {"rmdir: a link takes only the link away, what was below it stays at its target", [] {
          fake::files[kFolder].link = true;
          fake::files[kFolder].target = "D:\\Tindlewick";
        },
-       [] { return plat::removeDir(kFolder); }, 0,
+       [] { return plat::removeDir(kFolder).code; }, 0,
        [] { return !fake::exists(kFolder) && !fake::exists(kFile) && fake::fileBytes("D:\\Tindlewick\\Uninstall.exe") == "image"; }},
       {"move: from below a link to another drive", [] {
          fake::files[kFolder].link = true;
          fake::files[kFolder].target = "D:\\Tindlewick";
        },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_NOT_SAME_DEVICE, fileThere},
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_NOT_SAME_DEVICE, fileThere},
       {"move: an injected failure", [] { fake::fail("move", kFile, 5); },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ACCESS_DENIED, fileThere},
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_ACCESS_DENIED, fileThere},
       {"move: onto a folder", [] { fake::putDir(kTemp + "\\moved.exe"); },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_ALREADY_EXISTS, fileThere},
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_ALREADY_EXISTS, fileThere},
       {"read: a file held with no sharing", [] { fake::files[kFile].lockedSleeps = 2; }, [] { return readCode(); },
        win::ERROR_SHARING_VIOLATION,
        [] { return fake::files[kFile].lockedSleeps == 2; }},
@@ -133,7 +158,7 @@ TEST(FakeFiles, KeepWindowsRules) {
        fileThere},
       {"read: a folder", [] {}, [] { return readCode(kFolder); }, win::ERROR_ACCESS_DENIED, fileThere},
       {"move: a file held with no sharing", [] { fake::files[kFile].lockedSleeps = fake::Node::lockedForGood; },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe"); }, win::ERROR_SHARING_VIOLATION, fileThere},
+       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_SHARING_VIOLATION, fileThere},
   };
   for (const auto& c : cases) {
     fake::reset();
@@ -156,12 +181,12 @@ TEST(FakeFiles, KindsAndFullPaths) {
   EXPECT_EQ(plat::pathKind(kFolder + "\\state.json"), plat::PathKind::missing);
   fake::cwd = "C:\\Users\\user";
   std::string full;
-  EXPECT_EQ(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", full), "");
+  EXPECT_FALSE(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", full));
   EXPECT_EQ(full, kFolder);
-  EXPECT_EQ(plat::fullPath("D:\\x\\.\\y", full), "");
+  EXPECT_FALSE(plat::fullPath("D:\\x\\.\\y", full));
   EXPECT_EQ(full, "D:\\x\\y");
   fake::systemFolder = "";
-  EXPECT_NE(plat::systemDir(full), "");
+  EXPECT_TRUE(plat::systemDir(full));
 }
 
 // Identity: one folder by every text that names it, another for a copy or a
@@ -174,7 +199,7 @@ TEST(FakeFiles, IdentityFollowsTheFolderNotItsText) {
   fake::aliases["S:"] = "C:\\Users\\user\\AppData\\Local";                   // subst S: for Local
   auto identity = [](const std::string& path) {
     plat::FileIdentity id;
-    const std::uint32_t code = plat::fileIdentity(path, id);
+    const std::uint32_t code = plat::fileIdentity(path, id).code;
     EXPECT_EQ(code, 0u) << path;
     return id;
   };
@@ -183,18 +208,18 @@ TEST(FakeFiles, IdentityFollowsTheFolderNotItsText) {
   EXPECT_EQ(identity("S:\\Tindlewick"), folder);
   EXPECT_FALSE(identity("C:\\Backup\\Tindlewick") == folder) << "a copy";
   EXPECT_FALSE(identity(kFile) == folder);
-  EXPECT_EQ(plat::deleteFile("S:\\Tindlewick\\Uninstall.exe"), 0u);
+  EXPECT_EQ(plat::deleteFile("S:\\Tindlewick\\Uninstall.exe").code, 0u);
   EXPECT_FALSE(fake::exists(kFile));
-  EXPECT_EQ(plat::removeDir("S:\\Tindlewick"), 0u);
+  EXPECT_EQ(plat::removeDir("S:\\Tindlewick").code, 0u);
   fake::putDir(kFolder);
   EXPECT_FALSE(identity(kFolder) == folder) << "removed and made again";
   plat::FileIdentity untouched{7, 7};
-  EXPECT_EQ(plat::fileIdentity(kFolder + "\\gone", untouched), win::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(plat::fileIdentity(kFolder + "\\gone", untouched).code, win::ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(untouched, (plat::FileIdentity{7, 7}));
   // A rename keeps it, as on Windows.
   fake::putFile(kFolder + "\\a", "x");
   const plat::FileIdentity a = identity(kFolder + "\\a");
-  ASSERT_EQ(plat::movePath(kFolder + "\\a", kFolder + "\\b"), 0u);
+  ASSERT_EQ(plat::movePath(kFolder + "\\a", kFolder + "\\b").code, 0u);
   EXPECT_EQ(identity(kFolder + "\\b"), a);
 }
 
@@ -217,7 +242,7 @@ TEST(FakeFiles, ListingNamesWhatIsDirectlyInAFolder) {
   };
   for (const Row& row : rows) {
     std::vector<std::string> names{"stale"};
-    EXPECT_EQ(plat::listFolder(row.folder, names), row.code) << row.folder;
+    EXPECT_EQ(plat::listFolder(row.folder, names).code, row.code) << row.folder;
     std::sort(names.begin(), names.end());
     auto want = row.names;
     std::sort(want.begin(), want.end());
@@ -235,10 +260,10 @@ TEST(FakeFiles, ExistenceAndTheTemporaryFolder) {
   EXPECT_TRUE(plat::pathExists(kFolder));
   EXPECT_FALSE(plat::pathExists(kFolder + "\\state.json"));
   std::string temp = "unchanged";
-  EXPECT_NE(plat::tempDir(temp), "");
+  EXPECT_TRUE(plat::tempDir(temp));
   EXPECT_EQ(temp, "unchanged");
   fake::temp = kTemp + "\\";
-  EXPECT_EQ(plat::tempDir(temp), "");
+  EXPECT_FALSE(plat::tempDir(temp));
   EXPECT_EQ(temp, kTemp + "\\");
 }
 

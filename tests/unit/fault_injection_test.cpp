@@ -13,6 +13,7 @@
 #include "installer/installer.h"
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/unit/expected_texts.h"
 #include "tests/unit/installer_fixture.h"
 #include "tests/unit/simulator_fixture.h"
 #include "tests/unit/state_example.h"
@@ -158,13 +159,13 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
 
     const bool stops = !row.error.empty();
     ASSERT_EQ(fake::boxes.size(), 2u) << label;
-    EXPECT_EQ(fake::utf8(fake::boxes[0].caption), "Tindlewick Setup") << label;
+    EXPECT_EQ(fake::utf8(fake::boxes[0].caption), expected::setupCaption) << label;
     EXPECT_EQ(fake::boxes[0].flags, 0x44u) << label;
     const fake::Box& last = fake::boxes[1];
     EXPECT_EQ(last.owner, 0u) << label;
-    EXPECT_EQ(fake::utf8(last.caption), "Tindlewick Setup") << label;
+    EXPECT_EQ(fake::utf8(last.caption), expected::setupCaption) << label;
     if (stops) {
-      EXPECT_EQ(fake::utf8(last.text), "Tindlewick could not be installed.\n\n" + row.error) << label;
+      EXPECT_EQ(fake::utf8(last.text), expected::installFailurePrefix + row.error) << label;
       EXPECT_EQ(last.flags, 0x30u) << label;
       EXPECT_TRUE(fake::started.empty()) << label;
       EXPECT_TRUE(fake::regKeys.empty()) << label << ": no uninstall entry after a stopped install";

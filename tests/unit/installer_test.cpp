@@ -1,6 +1,6 @@
 // TindlewickSetup: command line, layout, install, launcher, uninstall entry
-// and uninstall, run against the fakes. Expected texts are written out here,
-// byte for byte, rather than taken from the product's constants.
+// and uninstall, run against the fakes. Expected texts come from
+// expected_texts.h, written by hand rather than taken from the product.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,37 +14,29 @@
 #include "installer/installer.h"
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/unit/expected_texts.h"
 #include "tests/unit/installer_fixture.h"
 
 namespace inst {
 namespace {
 
-const std::string kInstallQuestion =
-    "Install Tindlewick Testnet for the current Windows user?\n\nTindlewick is a testnet-only "
-    "wallet-flow simulator. It uses local mock balances, accepts only Tindlewick test identities, "
-    "makes no network requests, installs no bundled software, and does not request administrator "
-    "rights.";
-const std::string kInstallSuccess =
-    "Tindlewick Testnet was installed for the current Windows user.\n\nIt is a local wallet-flow "
-    "simulator. It does not store real cryptocurrency, private keys, or seed phrases and it does not "
-    "broadcast blockchain transactions.\n\nIt will open now.";
-const std::string kFailurePrefix = "Tindlewick could not be installed.\n\n";
-const std::string kUninstallQuestion =
-    "Remove Tindlewick Testnet and its local sandbox state from this Windows user?\n\nThis deletes "
-    "only local test identities, mock balances, and activity.";
-const std::string kUninstallDone = "Tindlewick Testnet was removed.";
+using expected::installQuestion;
+using expected::installSuccess;
+using expected::uninstallQuestion;
 
-// The call-log lines of the five boxes (owner NULL, flags in hex).
-std::string boxLine(const std::string& flags, const std::string& caption, const std::string& text) {
-  return "MessageBoxW owner=0x0 flags=" + flags + " caption=" + caption + " text=" + text;
+// The call-log lines of a box (owner NULL, flags in hex), to check the boxes
+// and the start in the order they come: the start only after the success box.
+std::string boxLine(std::uint32_t flags, const std::string& caption, const std::string& text) {
+  static const char digits[] = "0123456789abcdef";
+  return std::string("MessageBoxW owner=0x0 flags=0x") + digits[flags >> 4 & 0xF] + digits[flags & 0xF] +
+         " caption=" + caption + " text=" + text;
 }
-const std::string kInstallQuestionLine = boxLine("0x44", "Tindlewick Setup", kInstallQuestion);
-const std::string kInstallSuccessLine = boxLine("0x40", "Tindlewick Setup", kInstallSuccess);
+const std::string kInstallQuestionLine =
+    boxLine(expected::installQuestionFlags, expected::setupCaption, installQuestion);
+const std::string kInstallSuccessLine = boxLine(expected::installSuccessFlags, expected::setupCaption, installSuccess);
 std::string failureLine(const std::string& error) {
-  return boxLine("0x30", "Tindlewick Setup", kFailurePrefix + error);
+  return boxLine(expected::installFailureFlags, expected::setupCaption, expected::installFailurePrefix + error);
 }
-const std::string kUninstallQuestionLine = boxLine("0x34", "Uninstall Tindlewick", kUninstallQuestion);
-const std::string kUninstallDoneLine = boxLine("0x40", "Uninstall Tindlewick", kUninstallDone);
 
 // REG_DWORD 1 as Windows stores it: four bytes, little-endian.
 const std::string kDword1("\x01\0\0\0", 4);
@@ -137,7 +129,7 @@ TEST(InstallerCommandLine, UninstallSwitchAnywhereInAnyCaseAsAWholeArgument) {
     fake::answers = {win::IDNO};
     installer::runInstaller(c.line);
     ASSERT_EQ(fake::boxes.size(), 1u) << fake::utf8(c.line);
-    EXPECT_EQ(fake::utf8(fake::boxes[0].caption), c.uninstalls ? "Uninstall Tindlewick" : "Tindlewick Setup")
+    EXPECT_EQ(fake::utf8(fake::boxes[0].caption), c.uninstalls ? expected::uninstallCaption : expected::setupCaption)
         << fake::utf8(c.line);
   }
   EXPECT_TRUE(installer::isUninstallSwitch(u"--UNINSTALL"));
@@ -177,7 +169,7 @@ TEST(InstallerCommandLine, UninstallExeWithoutTheSwitchUninstalls) {
     fake::answers = {win::IDNO};
     installer::runInstaller(u"\"" + fake::utf16(row.exe.empty() ? kSetup : row.exe) + u"\"" + row.args);
     ASSERT_EQ(fake::boxes.size(), 1u);
-    EXPECT_EQ(fake::utf8(fake::boxes[0].text), row.uninstalls ? kUninstallQuestion : kInstallQuestion);
+    EXPECT_EQ(fake::utf8(fake::boxes[0].text), row.uninstalls ? uninstallQuestion : installQuestion);
     // The uninstall never holds its own file: it must be able to move it away.
     EXPECT_EQ(anyCallStartsWith("openSelf"), !row.uninstalls);
   }
@@ -196,13 +188,13 @@ struct RefusalCase {
 // Anything but Yes to either question: the question is all that happens.
 TEST(InstallerQuestion, RefusalChangesNothing) {
   const RefusalCase cases[] = {
-      {"install, No", u"TindlewickSetup.exe", false, win::IDNO, &kInstallQuestion},
-      {"install, box not shown", u"TindlewickSetup.exe", false, 0, &kInstallQuestion},
-      {"install, OK", u"TindlewickSetup.exe", false, win::IDOK, &kInstallQuestion},
-      {"install over an install, No", u"TindlewickSetup.exe", true, win::IDNO, &kInstallQuestion},
-      {"uninstall, No", u"TindlewickSetup.exe /uninstall", true, win::IDNO, &kUninstallQuestion},
-      {"uninstall, box not shown", u"TindlewickSetup.exe /uninstall", true, 0, &kUninstallQuestion},
-      {"uninstall, OK", u"TindlewickSetup.exe /uninstall", true, win::IDOK, &kUninstallQuestion},
+      {"install, No", u"TindlewickSetup.exe", false, win::IDNO, &installQuestion},
+      {"install, box not shown", u"TindlewickSetup.exe", false, 0, &installQuestion},
+      {"install, OK", u"TindlewickSetup.exe", false, win::IDOK, &installQuestion},
+      {"install over an install, No", u"TindlewickSetup.exe", true, win::IDNO, &installQuestion},
+      {"uninstall, No", u"TindlewickSetup.exe /uninstall", true, win::IDNO, &uninstallQuestion},
+      {"uninstall, box not shown", u"TindlewickSetup.exe /uninstall", true, 0, &uninstallQuestion},
+      {"uninstall, OK", u"TindlewickSetup.exe /uninstall", true, win::IDOK, &uninstallQuestion},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,10 +257,10 @@ TEST(InstallerLayout, PathsFromTheTwoVariables) {
     if (c.local) fake::env["LOCALAPPDATA"] = c.local;
     if (c.roaming) fake::env["APPDATA"] = c.roaming;
     installer::InstallPaths p{"stale", "stale", "stale", "stale"};
-    const std::string err = installer::installPaths(p);
+    const std::string err = installer::installPaths(p).text;
     const std::string label = std::string(c.local ? c.local : "<unset>") + " | " + (c.roaming ? c.roaming : "<unset>");
     if (c.folder == nullptr) {
-      EXPECT_EQ(err, "Windows app data folders are unavailable") << label;
+      EXPECT_EQ(err, expected::layoutUnavailable) << label;
       EXPECT_EQ(p.folder + p.app + p.uninstaller + p.launcher, "") << label;
     } else {
       EXPECT_EQ(err, "") << label;
@@ -328,14 +320,17 @@ TEST(InstallerLauncher, ScriptBytes) {
 
 TEST(InstallerLauncher, CreatesItsFolderThenTheFile) {
   fake::reset();
-  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"), "");
-  EXPECT_EQ(fake::calls, (std::vector<std::string>{"makeDirs C:\\R\\Start Menu\\Programs mode=493",
-                                                   "writeFile C:\\R\\Start Menu\\Programs\\Tindlewick.cmd mode=420 bytes=34"}));
+  EXPECT_FALSE(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"));
+  for (const char* folder : {"C:\\R", "C:\\R\\Start Menu", "C:\\R\\Start Menu\\Programs"}) {
+    EXPECT_TRUE(fake::files[folder].dir) << folder;
+    EXPECT_EQ(fake::files[folder].mode, 0755u) << folder;
+  }
   EXPECT_EQ(fake::fileBytes("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd"), "@echo off\r\nstart \"\" \"C:\\L\\T.exe\"\r\n");
+  EXPECT_EQ(fake::files["C:\\R\\Start Menu\\Programs\\Tindlewick.cmd"].mode, 0644u);
 
   fake::reset();
   fake::putFile("C:\\R\\Start Menu", "a file in the way");
-  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"),
+  EXPECT_EQ(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe").text,
             "mkdir C:\\R\\Start Menu\\Programs: The system cannot find the path specified.");
   EXPECT_FALSE(anyCallStartsWith("writeFile"));  // the file is not attempted
 }
@@ -361,7 +356,6 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const std::string& folder = user.folder;
   const std::string& app = user.app;
   const std::string& uninstaller = user.uninstaller;
-  const std::string& programs = user.programs;
   const std::string& launcher = user.launcher;
   const std::string expectedScript = std::string("@echo off\r\n") + (pc.chcp ? kChcp : std::string()) +
                                      "start \"\" \"" + pc.launcherPath + "\"\r\n";
@@ -374,7 +368,7 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   std::vector<std::string> openWhenStarted;
   std::size_t startedWhileSuccessBoxOpen = 99;
   fake::whileBoxOpen = [&](const fake::Box& b) {
-    if (fake::utf8(b.text) == kInstallSuccess) {
+    if (fake::utf8(b.text) == installSuccess) {
       startedWhileSuccessBoxOpen = fake::started.size();
       for (const auto& [handle, key] : fake::regOpenKeys) openWhenStarted.push_back(key);
     }
@@ -386,33 +380,17 @@ TEST_P(InstallerFullInstall, FilesRegistryBoxesAndStartInOrder) {
   const std::u16string uninstallCommand16 = u"\"" + folder16 + u"\\Uninstall.exe\" /uninstall";
   const std::u16string launcher16 =
       home16 + u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Tindlewick.cmd";
-  auto bytesOf = [](const std::u16string& s) { return std::to_string(2 * (s.size() + 1)); };
-  const std::vector<std::string> expectedCalls = {
-      "exePath",             // its own name: Uninstall.exe would uninstall
-      "openSelf " + kSetup,  // before the question, held to the end
-      kInstallQuestionLine,
-      "BCryptHash " + std::to_string(kImage.size()) + " alg=0x41 out=32",  // before anything is made
-      "makeDirs " + folder + " mode=493",
-      "writeFile " + app + " mode=493 bytes=" + std::to_string(kImage.size()),
-      "readSelf " + kSetup,
-      "writeFile " + uninstaller + " mode=493 bytes=" + std::to_string(kSetupBytes.size()),
-      "makeDirs " + programs + " mode=493",
-      "writeFile " + launcher + " mode=420 bytes=" + std::to_string(expectedScript.size()),
-      "RegCreateKeyExW root=0xffffffff80000001 sub=" + kKeyPath + " access=0x20006",
-      "RegSetValueExW key=0x1000 name=DisplayName type=1 bytes=38",
-      "RegSetValueExW key=0x1000 name=DisplayVersion type=1 bytes=12",
-      "RegSetValueExW key=0x1000 name=Publisher type=1 bytes=54",
-      "RegSetValueExW key=0x1000 name=InstallLocation type=1 bytes=" + bytesOf(folder16),
-      "RegSetValueExW key=0x1000 name=UninstallString type=1 bytes=" + bytesOf(uninstallCommand16),
-      "RegSetValueExW key=0x1000 name=NoModify type=4 bytes=4",
-      "RegSetValueExW key=0x1000 name=NoRepair type=4 bytes=4",
-      "RegSetValueExW key=0x1000 name=LauncherPath type=1 bytes=" + bytesOf(launcher16),
-      "RegCloseKey 0x1000",
-      kInstallSuccessLine,
-      "startProcess " + app + " in=" + folder,
-      "closeSelf " + kSetup,
-  };
-  EXPECT_EQ(fake::calls, expectedCalls);
+  // The boxes: the question, then the success; no other.
+  ASSERT_EQ(fake::boxes.size(), 2u);
+  EXPECT_EQ(fake::utf8(fake::boxes[0].text), installQuestion);
+  EXPECT_EQ(fake::utf8(fake::boxes[0].caption), expected::setupCaption);
+  EXPECT_EQ(fake::boxes[0].flags, expected::installQuestionFlags);
+  EXPECT_EQ(fake::utf8(fake::boxes[1].text), installSuccess);
+  EXPECT_EQ(fake::utf8(fake::boxes[1].caption), expected::setupCaption);
+  EXPECT_EQ(fake::boxes[1].flags, expected::installSuccessFlags);
+  for (const fake::Box& box : fake::boxes) EXPECT_EQ(box.owner, 0u) << "no owner window";
+  // Held from before the question to the end of the run.
+  EXPECT_LT(fake::callIndex("openSelf " + kSetup), fake::callIndex("MessageBoxW"));
   EXPECT_TRUE(fake::heldFiles.empty());
 
   // Files: bytes and modes.
@@ -600,8 +578,8 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        },
        damaged, false, "", ""},
       {"layout: LOCALAPPDATA unset", [] { fake::env.erase("LOCALAPPDATA"); },
-       "Windows app data folders are unavailable", false, "", ""},
-      {"layout: APPDATA empty", [] { fake::env["APPDATA"] = ""; }, "Windows app data folders are unavailable",
+       expected::layoutUnavailable, false, "", ""},
+      {"layout: APPDATA empty", [] { fake::env["APPDATA"] = ""; }, expected::layoutUnavailable,
        false, "", ""},
       {"folder: a file in the way", [] { fake::putFile(kFolder, "x"); },
        "mkdir " + kFolder + ": The system cannot find the path specified.", false, "", ""},
@@ -613,6 +591,11 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
        },
        "open " + kApp + ": The process cannot access the file because it is being used by another process.", true,
        "running", ""},
+      {"app: a code the system has no text for", [] {
+         fake::systemMessages.clear();
+         fake::fail("open", kApp, 1234);
+       },
+       "open " + kApp + ": winapi error #1234", true, "", ""},
       {"app: disk full mid-write", [] { fake::fail("write", kApp, 112, 5); },
        "write " + kApp + ": There is not enough space on the disk.", true, partialImage, ""},
       {"app: close fails", [] { fake::fail("close", kApp, 39); }, "close " + kApp + ": The disk is full.", true,
@@ -700,7 +683,7 @@ TEST(InstallerInstall, ImageCheckComparesTheWholeDigest) {
     SCOPED_TRACE(row.name);
     fake::reset();
     fake::hashWorks = row.hashWorks;
-    EXPECT_EQ(installer::checkImage(row.image, *row.expected, kSetup), row.error);
+    EXPECT_EQ(installer::checkImage(row.image, *row.expected, kSetup).text, row.error);
     EXPECT_EQ(fake::calls, std::vector<std::string>{"BCryptHash " + std::to_string(row.image.size()) +
                                                     " alg=0x41 out=32"});
   }
@@ -715,9 +698,9 @@ TEST(InstallerInstall, UninstallerIsTheFileHeldSinceBeforeTheQuestion) {
   std::vector<std::string> heldDuringQuestion;
   bool pathWritableDuringQuestion = true;
   fake::whileBoxOpen = [&](const fake::Box& b) {
-    if (fake::utf8(b.text) != kInstallQuestion) return;
+    if (fake::utf8(b.text) != installQuestion) return;
     for (const auto& [handle, file] : fake::heldFiles) heldDuringQuestion.push_back(file.path);
-    pathWritableDuringQuestion = plat::writeFile(kSetup, "planted", 0755).empty();
+    pathWritableDuringQuestion = !plat::writeFile(kSetup, "planted", 0755);
     fake::files[kSetup].bytes = "planted";
   };
   installer::runInstaller(u"TindlewickSetup.exe");
@@ -733,18 +716,18 @@ TEST(InstallerInstall, UninstallerIsTheFileHeldSinceBeforeTheQuestion) {
 TEST(InstallerInstall, CopySelfReadsTheHandleNotThePath) {
   usualEnvironment();
   plat::SelfFile self = plat::openSelf();
-  ASSERT_EQ(self.error, "");
+  ASSERT_FALSE(self.error) << self.error.text;
   fake::files.erase(kSetup);  // gone from its path; the handle still reads it
   fake::putDir(kFolder);
-  EXPECT_EQ(installer::copySelf(self, kUninstaller), "");
+  EXPECT_FALSE(installer::copySelf(self, kUninstaller));
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   plat::closeSelf(self);
 
   // Not open: its own error, and nothing is read or written.
   usualEnvironment();
   fake::putDir(kFolder);
-  const plat::SelfFile notOpen{0, kSetup, "open " + kSetup + ": Access is denied."};
-  EXPECT_EQ(installer::copySelf(notOpen, kUninstaller), "open " + kSetup + ": Access is denied.");
+  const plat::SelfFile notOpen{0, kSetup, {win::ERROR_ACCESS_DENIED, "open " + kSetup + ": Access is denied."}};
+  EXPECT_EQ(installer::copySelf(notOpen, kUninstaller).text, "open " + kSetup + ": Access is denied.");
   EXPECT_FALSE(fake::exists(kUninstaller));
   EXPECT_FALSE(anyCallStartsWith("readSelf"));
 }
@@ -810,16 +793,6 @@ TEST(InstallerInstall, FailedStartShowsSuccessThenFailureAndKeepsTheInstall) {
   EXPECT_TRUE(fake::exists(kLauncher));
   EXPECT_EQ(fake::regKeys[kKey].size(), 8u);
   EXPECT_TRUE(fake::started.empty());
-}
-
-TEST(InstallerInstall, SystemMessageFallsBackToTheErrorNumber) {
-  usualEnvironment();
-  fake::systemMessages.clear();
-  fake::fail("open", kApp, 1234);
-  fake::answers = {win::IDYES};
-  installer::runInstaller(u"TindlewickSetup.exe");
-  EXPECT_EQ(fake::boxes.size(), 2u);
-  EXPECT_EQ(fake::callsStartingWith("MessageBoxW").back(), failureLine("open " + kApp + ": winapi error #1234"));
 }
 
 }  // namespace

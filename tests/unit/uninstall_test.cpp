@@ -14,6 +14,7 @@
 #include "installer/installer.h"
 #include "tests/fakes/fake.h"
 #include "tests/fakes/fake_registry.h"
+#include "tests/unit/expected_texts.h"
 #include "tests/unit/installer_fixture.h"
 
 namespace inst {
@@ -21,16 +22,21 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-const std::string kQuestion =
-    "Remove Tindlewick Testnet and its local sandbox state from this Windows user?\n\nThis deletes "
-    "only local test identities, mock balances, and activity.";
-const std::string kDone = "Tindlewick Testnet was removed.";
-const std::string kRunning =
-    "Tindlewick Testnet is still running.\n\nClose it, then choose Retry. Choose Cancel to keep it installed.";
+const std::string& kQuestion = expected::uninstallQuestion;
+const std::string& kDone = expected::uninstallDone;
+const std::string& kRunning = expected::uninstallRunning;
 std::string leftText(const Paths& left) {
-  std::string text = "Tindlewick Testnet was removed, except for:\n\n";
+  std::string text = expected::uninstallLeftPrefix;
   for (std::size_t i = 0; i < left.size(); ++i) text += (i ? "\n" : "") + left[i];
   return text;
+}
+// Each uninstall box's buttons and icon, told by its text.
+std::uint32_t flagsOf(const std::string& text) {
+  if (text == expected::uninstallQuestion) return expected::uninstallQuestionFlags;
+  if (text == expected::uninstallDone) return expected::uninstallDoneFlags;
+  if (text == expected::uninstallRunning) return expected::uninstallRunningFlags;
+  if (text.rfind(expected::uninstallLeftPrefix, 0) == 0) return expected::uninstallLeftFlags;
+  return 0;  // no such box
 }
 const std::string kKeyShown = "HKEY_CURRENT_USER\\" + kKeyPath;
 
@@ -173,6 +179,25 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::exe = "S:\\Tindlewick\\Uninstall.exe";
        },
        {}, kInstall, {kMoved}, {kDone}, {}, true},
+      {"the key's values in another letter case: trusted, as Windows sets letter case aside",
+       [] {
+         registered();
+         const std::string folder = "C:\\USERS\\USER\\APPDATA\\LOCAL\\TINDLEWICK";
+         const std::string launcher = "C:\\Users\\user\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\tindlewick.CMD";
+         fake::aliases[folder] = kFolder;
+         fake::aliases[launcher] = kLauncher;
+         setValue(u"InstallLocation", folder);
+         setValue(u"LauncherPath", launcher);
+       },
+       {}, kInstall, {kMoved}, {kDone}, {}, true},
+      {"the folder's identity cannot be read: the running uninstaller is not taken for the install's own",
+       [] {
+         registered();
+         // Asked twice, as the uninstaller's folder and as the install folder.
+         fake::fail("identity", kFolder, win::ERROR_ACCESS_DENIED);
+         fake::fail("identity", kFolder, win::ERROR_ACCESS_DENIED);
+       },
+       {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kUninstaller, kFolder}, true},
       {"an Uninstall.exe in the install folder that is not this program: deleted, never moved",
        [] {
          registered();
@@ -506,6 +531,10 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
       boxes.erase(boxes.begin());
     }
     EXPECT_EQ(boxes, row.boxes);
+    for (const auto& box : fake::boxes) {
+      EXPECT_EQ(fake::utf8(box.caption), expected::uninstallCaption);
+      EXPECT_EQ(box.flags, flagsOf(fake::utf8(box.text))) << fake::utf8(box.text);
+    }
     EXPECT_EQ(fake::restartMarks, row.marks);
     EXPECT_EQ(fake::regKeys.count(kKey) == 0, row.keyGone || !keyBefore);
     EXPECT_EQ(fake::cwd, row.cwd);

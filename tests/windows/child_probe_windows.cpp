@@ -104,7 +104,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   std::string report = "command_line=" + utf8(GetCommandLineW()) + "\n";
   std::string self;
-  const std::string err = plat::exePath(self);
+  const std::string err = plat::exePath(self).text;
   report += "exe_path=" + (err.empty() ? self : "error: " + err) + "\n";
   wchar_t directory[MAX_PATH + 1];
   const DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, directory);

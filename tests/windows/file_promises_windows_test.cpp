@@ -64,7 +64,7 @@ TEST(ReadFilePromise, WholeFileThroughShortReads) {
     return real::ReadFile(f, b, std::min<DWORD>(size, 4096), done, o);
   };
   std::string got = "stale";
-  EXPECT_EQ(plat::readFile(path, got), "");
+  EXPECT_EQ(plat::readFile(path, got).text, "");
   EXPECT_TRUE(got == bytes) << "read " << got.size() << " of " << bytes.size() << " bytes";
   EXPECT_GE(s.count("ReadFile"), 75);
   EXPECT_EQ(s.openHandles(), Calls{});
@@ -96,7 +96,7 @@ TEST(ReadFilePromise, FileThatShrinksWhileReadGivesWhatIsLeft) {
     return real::ReadFile(f, b, size, done, o);
   };
   std::string got;
-  EXPECT_EQ(plat::readFile(path, got), "");
+  EXPECT_EQ(plat::readFile(path, got).text, "");
   EXPECT_TRUE(got == bytes.substr(0, 10)) << "got " << got.size() << " bytes, want the 10 left";
   EXPECT_EQ(s.openHandles(), Calls{});
 }
@@ -153,9 +153,9 @@ TEST(ReadFilePromise, FailuresNameTheStepGiveTheCodeAndLeaveNoBytes) {
       wraps::Session s(folder);
       if (row.arrange) row.arrange();
       std::string got = "stale";
-      plat::ErrorCode code = 12345;
-      EXPECT_EQ(plat::readFile(row.target, got, code), std::string(row.step) + " " + row.target + ": " + message(row.code));
-      EXPECT_EQ(code, row.code);
+      const plat::Error err = plat::readFile(row.target, got);
+      EXPECT_EQ(err.text, std::string(row.step) + " " + row.target + ": " + message(row.code));
+      EXPECT_EQ(err.code, row.code);
       EXPECT_EQ(got, "");
       EXPECT_EQ(s.openHandles(), Calls{});
     }
@@ -164,9 +164,9 @@ TEST(ReadFilePromise, FailuresNameTheStepGiveTheCodeAndLeaveNoBytes) {
   }
   // And 0 once it reads.
   std::string got;
-  plat::ErrorCode code = 12345;
-  EXPECT_EQ(plat::readFile(path, got, code), "");
-  EXPECT_EQ(code, 0u);
+  const plat::Error err = plat::readFile(path, got);
+  EXPECT_EQ(err.text, "");
+  EXPECT_EQ(err.code, 0u);
   EXPECT_EQ(got.size(), 64u * 1024);
 }
 
@@ -179,7 +179,7 @@ TEST(WriteFilePromise, WrittenWholeOverALongerFileThroughShortWrites) {
 
   wraps::Session s(paths::parent(path));
   hooks::WriteFile = cappedWrites(4096);
-  EXPECT_EQ(plat::writeFile(path, bytes, 0755), "");
+  EXPECT_EQ(plat::writeFile(path, bytes, 0755).text, "");
   EXPECT_TRUE(scratch::holds(path, bytes));
   EXPECT_GE(s.count("WriteFile"), 25);
   EXPECT_EQ(s.calls({"CreateFileW", "CloseHandle"}), (Calls{"CreateFileW Tindlewick.exe", "CloseHandle Tindlewick.exe"}));
@@ -233,7 +233,7 @@ TEST(WriteFilePromise, FailuresNameTheOperationAndThePath) {
     {
       wraps::Session s(folder);
       row.arrange();
-      err = plat::writeFile(path, bytes, 0755);
+      err = plat::writeFile(path, bytes, 0755).text;
       EXPECT_EQ(s.openHandles(), Calls{});
     }
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
@@ -254,7 +254,7 @@ TEST(ReplaceFilePromise, FlushedThenClosedThenRenamed) {
     flags = f;
     return real::MoveFileExW(from, to, f);
   };
-  EXPECT_EQ(plat::replaceFile(path, "{\"new\": 1}", 0600), "");
+  EXPECT_EQ(plat::replaceFile(path, "{\"new\": 1}", 0600).text, "");
   EXPECT_EQ(s.calls({"CreateFileW", "WriteFile", "FlushFileBuffers", "CloseHandle", "MoveFileExW", "DeleteFileW"}),
             (Calls{"CreateFileW state.json.tmp", "WriteFile state.json.tmp", "FlushFileBuffers state.json.tmp",
                    "CloseHandle state.json.tmp", "MoveFileExW state.json.tmp state.json"}));
@@ -273,7 +273,7 @@ TEST(ReplaceFilePromise, StaleLongerTemporaryFromACrashNeverLeaks) {
     scratch::remove(path);
     if (existing) scratch::put(path, "old");
     scratch::put(path + ".tmp", std::string(10000, 'X'));
-    EXPECT_EQ(plat::replaceFile(path, "{}", 0600), "");
+    EXPECT_EQ(plat::replaceFile(path, "{}", 0600).text, "");
     EXPECT_TRUE(scratch::holds(path, "{}"));
     EXPECT_FALSE(scratch::exists(path + ".tmp"));
   }
@@ -327,7 +327,7 @@ TEST(ReplaceFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
       wraps::Session s(folder);
       hooks::Sleep = pauses.hook();
       row.arrange(pauses);
-      err = plat::replaceFile(path, "new", 0600);
+      err = plat::replaceFile(path, "new", 0600).text;
       const Calls attempts = s.calls({"MoveFileExW", "Sleep"});
       ASSERT_GE(attempts.size(), 5u);
       // A pause between attempts, and no more attempts once one succeeded.
@@ -396,7 +396,7 @@ TEST(ReplaceFilePromise, FailureKeepsTheOldFileAndRemovesTheTemporary) {
       wraps::Session s(folder);
       hooks::Sleep = pauses.hook();
       row.arrange();
-      err = plat::replaceFile(path, bytes, 0600);
+      err = plat::replaceFile(path, bytes, 0600).text;
       const int renames = s.count("MoveFileExW");
       if (row.renames >= 0) {
         EXPECT_EQ(renames, row.renames);
@@ -429,7 +429,7 @@ TEST(DeleteFilePromise, ReadOnlyMarkClearedBeforeTheDelete) {
     set = attributes;
     return real::SetFileAttributesW(p, attributes);
   };
-  EXPECT_EQ(plat::deleteFile(path), 0u);
+  EXPECT_EQ(plat::deleteFile(path).code, 0u);
   EXPECT_FALSE(scratch::exists(path));
   const Calls steps = s.calls({"SetFileAttributesW", "DeleteFileW"});
   EXPECT_EQ(steps, (Calls{"SetFileAttributesW Tindlewick.cmd", "DeleteFileW Tindlewick.cmd"}));
@@ -442,7 +442,7 @@ TEST(DeleteFilePromise, FailuresReturnTheSystemsCode) {
   const std::string folder = scratch::folder("delete-fail");
   const std::string path = paths::join({folder, "state.json"});
   std::string self;
-  ASSERT_EQ(plat::exePath(self), "");
+  ASSERT_EQ(plat::exePath(self).text, "");
   HANDLE holder = INVALID_HANDLE_VALUE;
   std::unique_ptr<probe::Running> running;
   struct Row {
@@ -489,7 +489,7 @@ TEST(DeleteFilePromise, FailuresReturnTheSystemsCode) {
     {
       wraps::Session s(folder);
       target = row.arrange();
-      code = plat::deleteFile(target);
+      code = plat::deleteFile(target).code;
     }
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;
@@ -540,7 +540,7 @@ TEST(MakeDirsPromise, CreatesWhatIsMissingAndReportsWhatStandsInTheWay) {
     SCOPED_TRACE(row.name);
     wraps::Session s(folder);
     if (row.arrange) row.arrange();
-    EXPECT_EQ(plat::makeDirs(row.path, 0755), row.error);
+    EXPECT_EQ(plat::makeDirs(row.path, 0755).text, row.error);
     EXPECT_EQ(s.calls({"CreateDirectoryW"}), row.creates);
     if (row.error.empty()) {
       EXPECT_NE(real::GetFileAttributesW(wide(row.path).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
@@ -599,7 +599,7 @@ TEST(MakeDirsPromise, UncPrefixIsTakenAsTheVolume) {
     MadeUpShare share;
     wraps::Session s;
     share.install();
-    EXPECT_EQ(plat::makeDirs(row.path, 0755), "");
+    EXPECT_EQ(plat::makeDirs(row.path, 0755).text, "");
     EXPECT_EQ(s.calls({"CreateDirectoryW"}), row.creates);
     for (const std::string& call : s.calls({"GetFileAttributesW", "CreateDirectoryW"})) {
       EXPECT_NE(call.find("\\\\tw-server\\share\\"), std::string::npos) << "looked at the volume itself: " << call;
@@ -609,7 +609,7 @@ TEST(MakeDirsPromise, UncPrefixIsTakenAsTheVolume) {
 
 TEST(MakeDirsPromise, ExtendedLengthPrefixOnTheRealFileSystem) {
   const std::string nested = "\\\\?\\" + paths::join({scratch::folder("mkdir-extended"), "x", "y"});
-  EXPECT_EQ(plat::makeDirs(nested, 0755), "");
+  EXPECT_EQ(plat::makeDirs(nested, 0755).text, "");
   EXPECT_NE(real::GetFileAttributesW(wide(nested).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 

@@ -11,7 +11,7 @@ const std::string& scratchDir() { return scratch::dir(); }
 TEST(FilesWindows, MissingFileAndFolderErrorsCarryTheSystemsMessage) {
   const std::string missing = paths::join({scratchDir(), "missing.json"});
   std::string bytes = "x";
-  EXPECT_EQ(plat::readFile(missing, bytes), "open " + missing + ": " + plat::systemMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(plat::readFile(missing, bytes).text, "open " + missing + ": " + plat::systemMessage(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(bytes.empty());
   // The system's own wording (Wine's differs from Windows'), without its CR LF.
   const std::string pathNotFound = plat::systemMessage(ERROR_PATH_NOT_FOUND);
@@ -21,54 +21,54 @@ TEST(FilesWindows, MissingFileAndFolderErrorsCarryTheSystemsMessage) {
   EXPECT_EQ(plat::systemMessage(0xDEADBEEF), "winapi error #3735928559");
 
   const std::string deep = paths::join({scratchDir(), "no", "such", "folder", "f.bin"});
-  EXPECT_EQ(plat::writeFile(deep, "abc", 0644), "open " + deep + ": " + pathNotFound);
+  EXPECT_EQ(plat::writeFile(deep, "abc", 0644).text, "open " + deep + ": " + pathNotFound);
 }
 
 TEST(FilesWindows, MakeDirsCreatesParentsAndReportsAFileInTheWay) {
   const std::string nested = paths::join({scratchDir(), "a", "b", "c"});
-  EXPECT_EQ(plat::makeDirs(nested, 0755), "");
-  EXPECT_EQ(plat::makeDirs(nested, 0755), "");  // exists already: fine
+  EXPECT_EQ(plat::makeDirs(nested, 0755).text, "");
+  EXPECT_EQ(plat::makeDirs(nested, 0755).text, "");  // exists already: fine
   EXPECT_NE(GetFileAttributesA(nested.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
   const std::string blocker = paths::join({scratchDir(), "blocker"});
-  ASSERT_EQ(plat::writeFile(blocker, "in the way", 0644), "");
+  ASSERT_EQ(plat::writeFile(blocker, "in the way", 0644).text, "");
   const std::string target = paths::join({blocker, "Tindlewick"});
   const std::string pathNotFound = plat::systemMessage(ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(plat::makeDirs(target, 0755), "mkdir " + target + ": " + pathNotFound);
-  EXPECT_EQ(plat::makeDirs(blocker, 0755), "mkdir " + blocker + ": " + pathNotFound);
+  EXPECT_EQ(plat::makeDirs(target, 0755).text, "mkdir " + target + ": " + pathNotFound);
+  EXPECT_EQ(plat::makeDirs(blocker, 0755).text, "mkdir " + blocker + ": " + pathNotFound);
 }
 
 TEST(FilesWindows, WriteReadAndReplaceWholeFiles) {
   const std::string file = paths::join({scratchDir(), "state.json"});
   std::string big(3 * 1024 * 1024 + 7, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131);
-  ASSERT_EQ(plat::writeFile(file, big, 0600), "");
+  ASSERT_EQ(plat::writeFile(file, big, 0600).text, "");
   std::string back;
-  ASSERT_EQ(plat::readFile(file, back), "");
+  ASSERT_EQ(plat::readFile(file, back).text, "");
   EXPECT_EQ(back, big);
 
-  ASSERT_EQ(plat::replaceFile(file, "{\"new\": 1}", 0600), "");
-  ASSERT_EQ(plat::readFile(file, back), "");
+  ASSERT_EQ(plat::replaceFile(file, "{\"new\": 1}", 0600).text, "");
+  ASSERT_EQ(plat::readFile(file, back).text, "");
   EXPECT_EQ(back, "{\"new\": 1}");
   EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 
   // A replace that cannot write its temporary file leaves the old content.
   HANDLE holder = CreateFileA((file + ".tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  const std::string err = plat::replaceFile(file, "lost", 0600);
+  const std::string err = plat::replaceFile(file, "lost", 0600).text;
   CloseHandle(holder);
   EXPECT_EQ(err.rfind("open " + file + ".tmp: ", 0), 0u) << err;
-  ASSERT_EQ(plat::readFile(file, back), "");
+  ASSERT_EQ(plat::readFile(file, back).text, "");
   EXPECT_EQ(back, "{\"new\": 1}");
 }
 
 TEST(FilesWindows, DeleteClearsReadOnlyAndReportsMissing) {
   const std::string file = paths::join({scratchDir(), "ro.txt"});
-  ASSERT_EQ(plat::writeFile(file, "x", 0644), "");
+  ASSERT_EQ(plat::writeFile(file, "x", 0644).text, "");
   SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(plat::deleteFile(file), 0u);
-  EXPECT_EQ(plat::deleteFile(file), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(plat::deleteFile(paths::join({scratchDir(), "no", "ro.txt"})),
+  EXPECT_EQ(plat::deleteFile(file).code, 0u);
+  EXPECT_EQ(plat::deleteFile(file).code, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(plat::deleteFile(paths::join({scratchDir(), "no", "ro.txt"})).code,
             static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
 }
 
@@ -76,8 +76,8 @@ TEST(FilesWindows, DeleteClearsReadOnlyAndReportsMissing) {
 TEST(FilesWindows, RemovalCodesTellMissingFromInUse) {
   const std::string dir = paths::join({scratchDir(), "removal"});
   const std::string file = paths::join({dir, "a.bin"});
-  ASSERT_EQ(plat::makeDirs(dir, 0755), "");
-  ASSERT_EQ(plat::writeFile(file, "a", 0644), "");
+  ASSERT_EQ(plat::makeDirs(dir, 0755).text, "");
+  ASSERT_EQ(plat::writeFile(file, "a", 0644).text, "");
   EXPECT_TRUE(plat::pathExists(file));
   EXPECT_TRUE(plat::pathExists(dir));
   EXPECT_FALSE(plat::pathExists(paths::join({dir, "missing"})));
@@ -86,42 +86,42 @@ TEST(FilesWindows, RemovalCodesTellMissingFromInUse) {
   // Open elsewhere without delete sharing: in use, and stays.
   HANDLE holder = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(plat::deleteFile(file), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(plat::deleteFile(file).code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
   CloseHandle(holder);
   EXPECT_TRUE(plat::pathExists(file));
-  EXPECT_EQ(plat::deleteFile(dir), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(plat::deleteFile(dir).code, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
 
   // A plain rename never replaces.
   const std::string other = paths::join({dir, "b.bin"});
-  ASSERT_EQ(plat::writeFile(other, "b", 0644), "");
-  const std::uint32_t taken = plat::movePath(file, other);
+  ASSERT_EQ(plat::writeFile(other, "b", 0644).text, "");
+  const std::uint32_t taken = plat::movePath(file, other).code;
   EXPECT_TRUE(taken == ERROR_ALREADY_EXISTS || taken == ERROR_FILE_EXISTS) << taken;
   std::string bytes;
-  ASSERT_EQ(plat::readFile(other, bytes), "");
+  ASSERT_EQ(plat::readFile(other, bytes).text, "");
   EXPECT_EQ(bytes, "b");
-  EXPECT_EQ(plat::movePath(file, paths::join({dir, "no", "a.bin"})), static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
-  EXPECT_EQ(plat::movePath(paths::join({dir, "missing"}), paths::join({dir, "c.bin"})),
+  EXPECT_EQ(plat::movePath(file, paths::join({dir, "no", "a.bin"})).code, static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(plat::movePath(paths::join({dir, "missing"}), paths::join({dir, "c.bin"})).code,
             static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
 
   // A folder goes only when empty.
-  EXPECT_EQ(plat::removeDir(dir), static_cast<std::uint32_t>(ERROR_DIR_NOT_EMPTY));
+  EXPECT_EQ(plat::removeDir(dir).code, static_cast<std::uint32_t>(ERROR_DIR_NOT_EMPTY));
   EXPECT_TRUE(plat::pathExists(file));
-  EXPECT_EQ(plat::deleteFile(file), 0u);
-  EXPECT_EQ(plat::deleteFile(other), 0u);
-  EXPECT_EQ(plat::removeDir(dir), 0u);
+  EXPECT_EQ(plat::deleteFile(file).code, 0u);
+  EXPECT_EQ(plat::deleteFile(other).code, 0u);
+  EXPECT_EQ(plat::removeDir(dir).code, 0u);
   EXPECT_FALSE(plat::pathExists(dir));
-  EXPECT_EQ(plat::removeDir(dir), static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(plat::removeDir(dir).code, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
 // The running program's own file: not deleted, but renamed within its folder.
 TEST(FilesWindows, RunningProgramIsRenamedNotDeleted) {
   std::string self;
-  ASSERT_EQ(plat::exePath(self), "");
-  EXPECT_EQ(plat::deleteFile(self), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+  ASSERT_EQ(plat::exePath(self).text, "");
+  EXPECT_EQ(plat::deleteFile(self).code, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
   const std::string moved = scratch::aside(self);
-  ASSERT_EQ(plat::movePath(self, moved), 0u);
+  ASSERT_EQ(plat::movePath(self, moved).code, 0u);
   EXPECT_FALSE(plat::pathExists(self));
-  EXPECT_EQ(plat::movePath(moved, self), 0u);   // back, for the next run
+  EXPECT_EQ(plat::movePath(moved, self).code, 0u);   // back, for the next run
   EXPECT_TRUE(plat::pathExists(self));
 }
 
@@ -133,7 +133,7 @@ TEST(FilesWindows, TemporaryFolderFollowsTmp) {
     while (value.size() < length) value += L'x';
     SetEnvironmentVariableW(L"TMP", value.c_str());
     std::string temp;
-    const std::string err = plat::tempDir(temp);
+    const std::string err = plat::tempDir(temp).text;
     if (length < MAX_PATH) {
       EXPECT_EQ(err, "") << length;
       EXPECT_EQ(temp, std::string(value.begin(), value.end()) + "\\") << length;
@@ -159,15 +159,15 @@ TEST(FilesWindows, EnvironmentTellsUnsetFromEmpty) {
 
 TEST(FilesWindows, OwnFileIsHeldAndReadThroughItsHandle) {
   std::string path;
-  ASSERT_EQ(plat::exePath(path), "");
+  ASSERT_EQ(plat::exePath(path).text, "");
   plat::SelfFile self = plat::openSelf();
-  ASSERT_EQ(self.error, "");  // the running image's headers, relocated or not
+  ASSERT_EQ(self.error.text, "");  // the running image's headers, relocated or not
   EXPECT_NE(self.handle, 0u);
   EXPECT_EQ(self.path, path);
 
   std::string held, byPath;
-  ASSERT_EQ(plat::readSelf(self, held), "");
-  ASSERT_EQ(plat::readFile(path, byPath), "");  // others may still read it
+  ASSERT_EQ(plat::readSelf(self, held).text, "");
+  ASSERT_EQ(plat::readFile(path, byPath).text, "");  // others may still read it
   EXPECT_EQ(held, byPath);
   EXPECT_EQ(held.compare(0, 2, "MZ"), 0);
 
@@ -179,12 +179,12 @@ TEST(FilesWindows, OwnFileIsHeldAndReadThroughItsHandle) {
   } else {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   }
-  EXPECT_NE(plat::deleteFile(path), 0u);  // 0 would mean deleted
+  EXPECT_NE(plat::deleteFile(path).code, 0u);  // 0 would mean deleted
 
   plat::closeSelf(self);
   EXPECT_EQ(self.handle, 0u);
   plat::closeSelf(self);  // closing twice is harmless
-  EXPECT_EQ(plat::readSelf(self, held).rfind("read " + path + ": ", 0), 0u);
+  EXPECT_EQ(plat::readSelf(self, held).text.rfind("read " + path + ": ", 0), 0u);
   EXPECT_TRUE(held.empty());
   // Released: a running program's file may be renamed again (and put back).
   ASSERT_TRUE(MoveFileExA(path.c_str(), moved.c_str(), 0));

@@ -60,7 +60,7 @@ TEST(FileIdentityPromise, OneFolderByEveryPathToItAnotherForItsCopy) {
   ASSERT_TRUE(running.running());
 
   plat::FileIdentity own;
-  ASSERT_EQ(plat::fileIdentity(folder, own), 0u);
+  ASSERT_EQ(plat::fileIdentity(folder, own).code, 0u);
   struct Row {
     const char* name;
     std::string path;
@@ -91,7 +91,7 @@ TEST(FileIdentityPromise, OneFolderByEveryPathToItAnotherForItsCopy) {
         flags.push_back(f);
         return real::CreateFileW(p, a, sh, sa, d, f, t);
       };
-      EXPECT_EQ(plat::fileIdentity(row.path, id), 0u) << row.path;
+      EXPECT_EQ(plat::fileIdentity(row.path, id).code, 0u) << row.path;
       EXPECT_EQ(s.openHandles(), Calls{});
     }
     EXPECT_EQ(id == own, row.same) << row.path;
@@ -124,7 +124,7 @@ TEST(FileIdentityPromise, RefusalsPassedOnWithNothingLeftOpen) {
     wraps::Session s(folder);
     if (row.openFails != 0) hooks::CreateFileW = wraps::fail(INVALID_HANDLE_VALUE, row.openFails);
     if (row.infoFails != 0) hooks::GetFileInformationByHandle = wraps::fail(FALSE, row.infoFails);
-    code = plat::fileIdentity(row.path, id);
+    code = plat::fileIdentity(row.path, id).code;
     EXPECT_TRUE(oneOf(code, row.codes)) << "code " << code;
     EXPECT_EQ(id, (plat::FileIdentity{7, 7})) << "left as it was";
     EXPECT_EQ(s.openHandles(), Calls{});
@@ -173,7 +173,7 @@ TEST(ListFolderPromise, EveryLongNameDirectlyInItOnce) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> names{"stale"};
     wraps::Session s(base);
-    EXPECT_EQ(plat::listFolder(row.folder, names), 0u);
+    EXPECT_EQ(plat::listFolder(row.folder, names).code, 0u);
     EXPECT_EQ(sorted(names), sorted(row.names));
     // Asked for every name, never for a pattern of the wanted ones.
     const Calls first = s.calls({"FindFirstFileExW"});
@@ -226,7 +226,7 @@ TEST(ListFolderPromise, RefusalsPassedOnWithNothingLeftOpen) {
         if (listed && found->cFileName[0] != L'.') ++realNames;
         return listed;
       };
-    code = plat::listFolder(row.path, names);
+    code = plat::listFolder(row.path, names).code;
     if (row.failingNext > 1) {
       EXPECT_GT(realNames, 0) << "no real name was listed before the failure";
     }

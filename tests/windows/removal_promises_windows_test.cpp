@@ -86,7 +86,7 @@ TEST(MovePathPromise, APlainRenameThatNeverReplacesAndPassesTheCodeOn) {
         SetLastError(row.inject);
         return FALSE;
       };
-      code = plat::movePath(from, to);
+      code = plat::movePath(from, to).code;
       // One plain rename: no replacing, no copy to another volume, no retry.
       EXPECT_EQ(s.calls(), Calls{"MoveFileExW Uninstall.exe Tindlewick-uninstall-0123456789abcdef.exe"});
       EXPECT_EQ(flags, std::vector<DWORD>{0});
@@ -109,12 +109,12 @@ TEST(MovePathPromise, AFolderMovesWithItsContent) {
   const std::string from = scratch::folder("move-folder\\Tindlewick");
   scratch::put(paths::join({from, "notes.txt"}), "mine");
   const std::string to = paths::join({folder, "Tindlewick-old"});
-  EXPECT_EQ(plat::movePath(from, to), 0u);
+  EXPECT_EQ(plat::movePath(from, to).code, 0u);
   EXPECT_FALSE(scratch::exists(from));
   EXPECT_TRUE(scratch::holds(paths::join({to, "notes.txt"}), "mine"));
   // And never into a folder that is there already.
   scratch::folder("move-folder\\Tindlewick");
-  const std::uint32_t code = plat::movePath(from, to);
+  const std::uint32_t code = plat::movePath(from, to).code;
   EXPECT_TRUE(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) << code;
   EXPECT_TRUE(scratch::exists(from));
   EXPECT_TRUE(scratch::holds(paths::join({to, "notes.txt"}), "mine"));
@@ -178,7 +178,7 @@ TEST(RemoveDirPromise, OnlyAnEmptyFolderNeverItsContent) {
     {
       wraps::Session s(folder);
       if (row.inject != 0) hooks::RemoveDirectoryW = wraps::fail(FALSE, row.inject);
-      code = plat::removeDir(row.path);
+      code = plat::removeDir(row.path).code;
       // One removal of the folder itself: nothing inside it is touched.
       EXPECT_EQ(s.calls(), Calls{"RemoveDirectoryW " + row.path.substr(folder.size() + 1)});
     }
@@ -328,7 +328,7 @@ TEST(TryOpenForWritingPromise, TellsAFileInUseFromAProtectedOne) {
         SetLastError(row.inject);
         return INVALID_HANDLE_VALUE;
       };
-      code = plat::tryOpenForWriting(row.path);
+      code = plat::tryOpenForWriting(row.path).code;
       const std::string name = row.path.substr(folder.size() + 1);
       const Calls expected =
           code == 0 ? Calls{"CreateFileW " + name, "CloseHandle " + name} : Calls{"CreateFileW " + name};
@@ -360,13 +360,13 @@ TEST(CurrentDirPromise, TheFolderLeftCanBeRemoved) {
   const std::string target = scratch::folder("cwd\\Tindlewick");
   ASSERT_TRUE(real::SetCurrentDirectoryW(wide(target).c_str()));
   // A process's current directory cannot be removed, as Windows has it.
-  EXPECT_EQ(plat::removeDir(target), static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(plat::removeDir(target).code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
   std::string system;
   std::uint32_t code = 1;
   {
     wraps::Session s;
-    EXPECT_EQ(plat::systemDir(system), "");
-    code = plat::setCurrentDir(system);
+    EXPECT_EQ(plat::systemDir(system).text, "");
+    code = plat::setCurrentDir(system).code;
     EXPECT_EQ(s.calls(), (Calls{"GetSystemDirectoryW", "SetCurrentDirectoryW " + system}));
   }
   EXPECT_EQ(code, 0u);
@@ -374,7 +374,7 @@ TEST(CurrentDirPromise, TheFolderLeftCanBeRemoved) {
   const UINT n = GetSystemDirectoryW(expected, MAX_PATH);
   EXPECT_EQ(system, scratch::narrow(std::wstring(expected, n)));
   EXPECT_EQ(lstrcmpiW(currentDir().c_str(), expected), 0) << scratch::narrow(currentDir());
-  EXPECT_EQ(plat::removeDir(target), 0u);
+  EXPECT_EQ(plat::removeDir(target).code, 0u);
   EXPECT_FALSE(scratch::exists(target));
   real::SetCurrentDirectoryW(before.c_str());
 }
@@ -399,7 +399,7 @@ TEST(CurrentDirPromise, RefusalsLeaveItWhereItWas) {
     SCOPED_TRACE(row.name);
     wraps::Session s;
     if (row.inject != 0) hooks::SetCurrentDirectoryW = wraps::fail(FALSE, row.inject);
-    const std::uint32_t code = plat::setCurrentDir(row.path);
+    const std::uint32_t code = plat::setCurrentDir(row.path).code;
     EXPECT_NE(std::find(row.codes.begin(), row.codes.end(), code), row.codes.end()) << "code " << code;
     EXPECT_EQ(currentDir(), before);
   }
@@ -437,7 +437,7 @@ TEST(SystemDirAndFullPathPromise, AnswersAtEveryLengthAroundTheFirstBuffer) {
       wraps::Session s;
       hooks::GetSystemDirectoryW = [&](LPWSTR buffer, UINT size) { return static_cast<UINT>(answer(buffer, size)); };
       std::string got;
-      EXPECT_EQ(plat::systemDir(got), "");
+      EXPECT_EQ(plat::systemDir(got).text, "");
       EXPECT_EQ(got, scratch::narrow(path));
       ASSERT_FALSE(sizes.empty());
       EXPECT_EQ(sizes[0], static_cast<DWORD>(MAX_PATH));
@@ -448,7 +448,7 @@ TEST(SystemDirAndFullPathPromise, AnswersAtEveryLengthAroundTheFirstBuffer) {
       wraps::Session s;
       hooks::GetFullPathNameW = [&](LPCWSTR, DWORD size, LPWSTR buffer, LPWSTR*) { return answer(buffer, size); };
       std::string got;
-      EXPECT_EQ(plat::fullPath("Tindlewick", got), "");
+      EXPECT_EQ(plat::fullPath("Tindlewick", got).text, "");
       EXPECT_EQ(got, scratch::narrow(path));
       ASSERT_FALSE(sizes.empty());
       EXPECT_EQ(sizes[0], static_cast<DWORD>(MAX_PATH));
@@ -462,13 +462,13 @@ TEST(SystemDirAndFullPathPromise, FullPathResolvesAgainstTheCurrentDirectory) {
   const std::string folder = scratch::folder("full");
   ASSERT_TRUE(real::SetCurrentDirectoryW(wide(folder).c_str()));
   std::string got;
-  EXPECT_EQ(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", got), "");
+  EXPECT_EQ(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", got).text, "");
   EXPECT_EQ(got, paths::join({folder, "AppData", "Local", "Tindlewick"}));
   // Longer than MAX_PATH: the answer is the whole path, not a cut one.
   const std::string deep = std::string(150, 'a') + "\\" + std::string(150, 'b');
-  EXPECT_EQ(plat::fullPath(deep, got), "");
+  EXPECT_EQ(plat::fullPath(deep, got).text, "");
   EXPECT_EQ(got, paths::join({folder, deep}));
-  EXPECT_EQ(plat::fullPath("D:\\Data\\.\\Tindlewick", got), "");
+  EXPECT_EQ(plat::fullPath("D:\\Data\\.\\Tindlewick", got).text, "");
   EXPECT_EQ(got, "D:\\Data\\Tindlewick");
   real::SetCurrentDirectoryW(before.c_str());
 }
@@ -478,20 +478,20 @@ TEST(SystemDirAndFullPathPromise, FailuresNamed) {
     wraps::Session s;
     hooks::GetSystemDirectoryW = wraps::fail(UINT{0}, ERROR_NOT_ENOUGH_MEMORY);
     std::string got = "unchanged";
-    EXPECT_EQ(plat::systemDir(got), "GetSystemDirectoryW: " + message(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(plat::systemDir(got).text, "GetSystemDirectoryW: " + message(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(got, "unchanged");
   }
   {
     wraps::Session s;
     hooks::GetSystemDirectoryW = [](LPWSTR, UINT size) { return size + 10; };  // never fits
     std::string got;
-    EXPECT_EQ(plat::systemDir(got), "GetSystemDirectoryW: " + message(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(plat::systemDir(got).text, "GetSystemDirectoryW: " + message(ERROR_INSUFFICIENT_BUFFER));
   }
   {
     wraps::Session s;
     hooks::GetFullPathNameW = wraps::fail(DWORD{0}, ERROR_INVALID_NAME);
     std::string got = "unchanged";
-    EXPECT_EQ(plat::fullPath("Local", got), "GetFullPathNameW Local: " + message(ERROR_INVALID_NAME));
+    EXPECT_EQ(plat::fullPath("Local", got).text, "GetFullPathNameW Local: " + message(ERROR_INVALID_NAME));
     EXPECT_EQ(got, "unchanged");
   }
 }
@@ -537,7 +537,7 @@ TEST(TempDirPromise, AnswersAtEveryLengthAroundTheFirstBuffer) {
         return static_cast<DWORD>(answersLength ? path.size() : path.size() + 1);
       };
       std::string got;
-      EXPECT_EQ(plat::tempDir(got), "");
+      EXPECT_EQ(plat::tempDir(got).text, "");
       EXPECT_EQ(got, scratch::narrow(path));
       // The first buffer, then, when that was too small, one of the size asked.
       ASSERT_FALSE(sizes.empty());
@@ -572,7 +572,7 @@ TEST(TempDirPromise, FailuresNamed) {
       return row.answer(size, buffer);
     };
     std::string got;
-    EXPECT_EQ(plat::tempDir(got), row.error);
+    EXPECT_EQ(plat::tempDir(got).text, row.error);
   }
 }
 

@@ -76,7 +76,7 @@ TEST(OpenSelfPromise, HeldWithReadSharingOnlyUntilClosed) {
     return real::CreateFileW(p, a, sh, sa, d, f, t);
   };
   plat::SelfFile self = plat::openSelf();
-  ASSERT_EQ(self.error, "");
+  ASSERT_EQ(self.error.text, "");
   EXPECT_NE(self.handle, 0u);
   EXPECT_EQ(self.path, path);
   EXPECT_EQ(access, static_cast<DWORD>(GENERIC_READ));
@@ -170,7 +170,7 @@ TEST(OpenSelfPromise, AFileThatIsNotTheRunningImageIsRefusedAndNothingStaysOpen)
     wraps::Session s(paths::parent(path));
     row.arrange();
     plat::SelfFile self = plat::openSelf();
-    EXPECT_EQ(self.error, row.error);
+    EXPECT_EQ(self.error.text, row.error);
     EXPECT_EQ(self.handle, 0u);
     EXPECT_EQ(self.path, row.path);
     EXPECT_EQ(s.openHandles(), Calls{});
@@ -188,7 +188,7 @@ TEST(OpenSelfPromise, TheIdentityIsAskedOfTheSystemThroughAViewOfTheHeldHandle) 
   // Reads that would tell another file: none is made.
   hooks::ReadFile = flipByteAt(0);
   plat::SelfFile self = plat::openSelf();
-  EXPECT_EQ(self.error, "");
+  EXPECT_EQ(self.error.text, "");
   EXPECT_NE(self.handle, 0u);
   EXPECT_EQ(s.calls({"CreateFileW", "ReadFile", "CreateFileMappingW", "MapViewOfFile", "UnmapViewOfFile",
                      "CloseHandle"}),
@@ -205,7 +205,7 @@ TEST(ReadSelfPromise, ReadsTheWholeFileThroughTheHeldHandleNeverByItsPath) {
   ASSERT_GT(onDisk.size(), 100000u);
   wraps::Session s(paths::parent(path));
   plat::SelfFile self = plat::openSelf();
-  ASSERT_EQ(self.error, "");
+  ASSERT_EQ(self.error.text, "");
   // From here the path leads nowhere, the handle's position is at its end, and
   // reads come in short pieces.
   const std::size_t opened = s.calls().size();
@@ -216,7 +216,7 @@ TEST(ReadSelfPromise, ReadsTheWholeFileThroughTheHeldHandleNeverByItsPath) {
     return real::ReadFile(f, b, std::min<DWORD>(size, 4096), done, o);
   };
   std::string bytes = "stale";
-  EXPECT_EQ(plat::readSelf(self, bytes), "");
+  EXPECT_EQ(plat::readSelf(self, bytes).text, "");
   EXPECT_TRUE(bytes == onDisk) << "read " << bytes.size() << " of " << onDisk.size() << " bytes";
   const Calls calls = s.calls();
   ASSERT_GT(calls.size(), opened);
@@ -259,10 +259,10 @@ TEST(ReadSelfPromise, FailuresLeaveNoBytes) {
     SCOPED_TRACE(row.name);
     wraps::Session s(paths::parent(path));
     plat::SelfFile self = plat::openSelf();
-    ASSERT_EQ(self.error, "");
+    ASSERT_EQ(self.error.text, "");
     row.arrange(self);
     std::string bytes = "stale";
-    EXPECT_EQ(plat::readSelf(self, bytes), row.error);
+    EXPECT_EQ(plat::readSelf(self, bytes).text, row.error);
     EXPECT_EQ(bytes, "");
     plat::closeSelf(self);
     EXPECT_EQ(s.openHandles(), Calls{});

@@ -130,7 +130,7 @@ TEST(ExePathPromise, PathsCutShortAtExactlyTheBufferSize) {
         return size;
       };
       std::string got;
-      EXPECT_EQ(plat::exePath(got), "");
+      EXPECT_EQ(plat::exePath(got).text, "");
       EXPECT_EQ(got, scratch::narrow(path));
     }
   }
@@ -140,7 +140,7 @@ TEST(ExePathPromise, FailureReported) {
   wraps::Session s;
   hooks::GetModuleFileNameW = wraps::fail(DWORD{0}, ERROR_NOT_ENOUGH_MEMORY);
   std::string got;
-  EXPECT_EQ(plat::exePath(got), "GetModuleFileNameW: " + message(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(plat::exePath(got).text, "GetModuleFileNameW: " + message(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 // ---- the child probe -------------------------------------------------------------
@@ -271,7 +271,7 @@ Started startProbe(const std::string& path, const std::string& folder, const Mar
   {
     wraps::Session s(scratch::dir());
     noteWhatIsHanded(out.handed);
-    out.error = plat::startProcess(path, folder);
+    out.error = plat::startProcess(path, folder).text;
     out.calls = s.calls();
     out.leftOpen = s.openHandles();
   }
@@ -420,7 +420,7 @@ TEST(StartProcessPromise, FailuresReportedWithNothingLeftOpen) {
     SCOPED_TRACE(row.name);
     wraps::Session s(scratch::dir());
     if (row.arrange) row.arrange();
-    EXPECT_EQ(plat::startProcess(row.path, paths::parent(row.path)), row.error);
+    EXPECT_EQ(plat::startProcess(row.path, paths::parent(row.path)).text, row.error);
     EXPECT_EQ(s.count("CreateProcessW"), row.creates);
     EXPECT_EQ(s.openHandles(), Calls{});
   }
