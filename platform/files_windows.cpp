@@ -1,6 +1,7 @@
 // Whole-file operations on the real file system.
 #include <windows.h>
 
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
 
@@ -139,17 +140,121 @@ std::string replaceFile(const std::string& path, std::string_view bytes, unsigne
   return err;
 }
 
+namespace {
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// ERROR_REPARSE_POINT_ENCOUNTERED (win_types.h), which the toolchain's headers lack.
+constexpr DWORD notInItsFolder = 4395;
+
+// Where the handle's file lies, as the system resolves it ("\\?\C:\...");
+// false with the thread's error set.
+bool finalPath(HANDLE handle, std::u16string& path) {
+  path.assign(MAX_PATH, u'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleW(handle, wbuf(path), static_cast<DWORD>(path.size()), 0);
+    if (n == 0) return false;
+    if (n < path.size()) {
+      path.resize(n);
+      return true;
+    }
+    path.assign(n, u'\0');  // too small: n is the size it needs
+  }
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return false;
+}
+
+// Opens the file at path for deleting or renaming through the handle, without
+// following a link where the system lets a link be opened itself, and checks
+// that what was opened is a file directly in the folder the path names (letter
+// case aside). A link that the system resolves anyway (Wine gives the handle
+// of a Unix link's target) then shows where its target lies, and is refused
+// with ERROR_REPARSE_POINT_ENCOUNTERED. A folder is refused with
+// ERROR_ACCESS_DENIED, as the system refuses to delete one. 0 with file open,
+// else the code and nothing open.
+DWORD openChecked(const std::string& path, HANDLE& file) {
+  file = CreateFileW(Wide(path).get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD code = 0;
+  HANDLE folder = CreateFileW(Wide(paths::parent(path)).get(), 0, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  std::u16string where, own;
+  if (folder == INVALID_HANDLE_VALUE || !finalPath(folder, where) || !finalPath(file, own)) {
+    code = GetLastError();
+  } else {
+    if (where.back() != u'\\') where += u'\\';
+    const auto prefix = static_cast<int>(where.size());
+    const bool inFolder = own.size() > where.size() && own.find(u'\\', where.size()) == std::u16string::npos &&
+                          CompareStringOrdinal(wbuf(own), prefix, wbuf(where), prefix, TRUE) == CSTR_EQUAL;
+    if (!inFolder) code = notInItsFolder;
+  }
+  if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+  if (code != 0) {
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
+  return code;
+}
+
+// Renames the open file to path, over what is there; 0 or the error code.
+DWORD renameOver(HANDLE file, const std::string& path) {
+  std::string full;
+  if (!fullPath(path, full).empty()) full = path;
+  // The rename takes the system's own form of a full path.
+  std::u16string name = text::toUtf16(full);
+  if (name.rfind(u"\\\\?\\", 0) == 0)
+    name.erase(0, 4);
+  else if (name.rfind(u"\\\\", 0) == 0)
+    name.replace(0, 2, u"UNC\\");
+  name.insert(0, u"\\??\\");
+  const std::size_t bytes = name.size() * sizeof(char16_t);
+  std::string block(sizeof(FILE_RENAME_INFO) + bytes, '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  info->ReplaceIfExists = TRUE;
+  info->FileNameLength = static_cast<DWORD>(bytes);
+  name.copy(reinterpret_cast<char16_t*>(info->FileName), name.size());
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(block.size())) ? 0 : GetLastError();
+}
+
+}  // namespace
+
 std::uint32_t deleteFile(const std::string& path) {
-  const Wide w(path);
-  const DWORD attrs = GetFileAttributesW(w.get());
-  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(w.get(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  return DeleteFileW(w.get()) ? 0 : GetLastError();
+  HANDLE file;
+  DWORD code = openChecked(path, file);
+  if (code != 0) return code;
+  // A read-only file refuses the delete: its mark goes first, on the same file.
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) code = GetLastError();
+  CloseHandle(file);
+  return code;
 }
 
 std::uint32_t movePath(const std::string& from, const std::string& to) {
-  // No flags: no replacing, no copy-and-delete to another volume.
-  return MoveFileExW(Wide(from).get(), Wide(to).get(), 0) ? 0 : GetLastError();
+  HANDLE file;
+  DWORD code = openChecked(from, file);
+  if (code != 0) return code;
+  // The new name is taken first by an empty file of our own: creating one
+  // fails on anything at that name, a link to nothing included, which Wine's
+  // rename would replace. The rename then replaces only that file.
+  HANDLE placeholder = CreateFileW(Wide(to).get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (placeholder == INVALID_HANDLE_VALUE) {
+    code = GetLastError();
+    // A name taken answers as a plain rename's does.
+    if (code == ERROR_FILE_EXISTS) code = ERROR_ALREADY_EXISTS;
+  } else {
+    CloseHandle(placeholder);
+    code = renameOver(file, to);
+    if (code != 0) (void)deleteFile(to);
+  }
+  CloseHandle(file);
+  return code;
 }
 
 std::uint32_t removeDir(const std::string& path) {
