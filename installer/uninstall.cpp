@@ -96,6 +96,10 @@ enum class How {
   self,         // this running program, the install's own uninstaller: moved away, else marked
   folder,       // removed only when empty and not a link, else marked
   refused,      // a value of the key that names nothing the install made: never touched
+  // The key's folder value, refused: never touched, only looked at. The key
+  // stays with it, so the list entry still leads to what stays, and the
+  // install's files found in it are named.
+  refusedFolder,
 };
 
 struct Part {
@@ -107,6 +111,8 @@ struct Part {
 struct Install {
   Part items[8];
   std::size_t count = 0;
+  // The install's files found in a refused folder value, one a line.
+  std::string refusedFiles;
 
   // Appends the part at folder\name (at folder itself without a name).
   void add(How how, const std::string& folder, const char* name = nullptr) {
@@ -165,6 +171,8 @@ std::string itemPath(const std::string& value, const std::string* laidOut, const
   return laidOut != nullptr ? absolute(*laidOut) : std::string();
 }
 
+void nameInstallFilesIn(const std::string& folder, std::string& lines);
+
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
 // layout's otherwise.
@@ -181,7 +189,10 @@ void installParts(const Registration& reg, const InstallPaths* layout, const std
     parts.add(How::file, folder, "state.json.tmp");
     parts.add(How::keptFiles, folder);
   } else if (!folder.empty()) {
-    parts.add(How::refused, folder);
+    parts.add(How::refusedFolder, folder);
+    // Looked for while the start folder is still the current one, which a
+    // relative value is relative to.
+    nameInstallFilesIn(absolute(folder), parts.refusedFiles);
   }
   if (!launcher.empty()) parts.add(launcherTrusted ? How::launcher : How::refused, launcher);
   // Named in the last box by its root and path, as the registry editor shows it.
@@ -213,6 +224,18 @@ void addLine(std::string& lines, const std::string& line) {
   lines += line;
 }
 
+// Names the install's files that are in a folder the uninstall does not
+// trust: it only looks whether each is there, as the value names it.
+void nameInstallFilesIn(const std::string& folder, std::string& lines) {
+  for (const char* name : {"Tindlewick.exe", "Uninstall.exe", "state.json", "state.json.tmp"}) {
+    const std::string file = paths::join({folder, name});
+    if (plat::pathExists(file)) addLine(lines, file);
+  }
+  std::vector<std::string> files;
+  keptFiles(folder, files);
+  for (const std::string& file : files) addLine(lines, file);
+}
+
 }  // namespace
 
 void scheduleDelete(const std::string& path) {
@@ -237,6 +260,7 @@ void uninstall(const std::string& ownPath) {
 
   // Whatever stays is named in the last box, in this order.
   std::string left;
+  bool keepKey = false;
   for (std::size_t i = 0; i < parts.count; ++i) {
     const Part& part = parts.items[i];
     switch (part.how) {
@@ -266,7 +290,7 @@ void uninstall(const std::string& ownPath) {
         if (plat::pathKind(part.path) == plat::PathKind::file) (void)plat::deleteFile(part.path);
         break;
       case How::key:
-        removeUninstallRegistration();
+        if (!keepKey) removeUninstallRegistration();
         break;
       case How::uninstaller:
         if (!gone(plat::deleteFile(part.path))) scheduleDelete(part.path);
@@ -283,6 +307,11 @@ void uninstall(const std::string& ownPath) {
         break;
       case How::refused:
         break;
+      case How::refusedFolder:
+        keepKey = true;
+        addLine(left, part.path);
+        if (!parts.refusedFiles.empty()) addLine(left, parts.refusedFiles);
+        continue;
     }
     const bool stays =
         part.how == How::key ? uninstallKeyExists() : part.how == How::refused || plat::pathExists(part.path);

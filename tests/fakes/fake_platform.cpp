@@ -67,6 +67,19 @@ bool held(const std::string& path) {
 // Open in another program (Node::inUse, Node::lockedSleeps).
 bool busy(const Node& node) { return node.inUse || node.lockedSleeps != 0; }
 
+bool isFileLink(const std::string& path) {
+  auto it = files.find(path);
+  return it != files.end() && it->second.unixLink;
+}
+
+// What a path leads to: a link to a file is followed (to its target, there
+// or not), anything else is itself.
+std::string followed(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 8 && isFileLink(at); ++hops) at = files.at(at).target;
+  return at;
+}
+
 std::uint64_t nextIdentity = 1;
 
 bool isDir(const std::string& path) {
@@ -169,6 +182,17 @@ struct Init {
 
 }  // namespace
 
+// What deleteFile's and movePath's checked open reaches at path, into at:
+// Wine's handle of a link to a file is its target's. 0, or what the check
+// answers: not found for a link to nothing, ERROR_REPARSE_POINT_ENCOUNTERED
+// for a target that is not directly in the link's folder.
+std::uint32_t checkedOpen(const std::string& path, std::string& at) {
+  at = followed(path);
+  if (at == path) return 0;
+  if (files.count(at) == 0) return missingCode(path);
+  return parentOf(at) == parentOf(path) ? 0 : win::ERROR_REPARSE_POINT_ENCOUNTERED;
+}
+
 // What both renames refuse before looking at the target: an injected failure
 // of op, a missing or held source, a missing target folder, another volume.
 // 0 when none of these applies.
@@ -206,6 +230,15 @@ void putDir(const std::string& path) {
     if (cut == std::string::npos) break;
     start = cut + 1;
   }
+}
+
+void putLink(const std::string& path, const std::string& target) {
+  const auto parent = parentOf(path);
+  if (!parent.empty()) putDir(parent);
+  Node& n = files[path];
+  n = Node{};
+  n.unixLink = true;
+  n.target = target;
 }
 
 void putFile(const std::string& path, const std::string& bytes) {
@@ -288,7 +321,7 @@ std::string makeDirs(const std::string& given, unsigned mode) {
 
 std::string readFile(const std::string& given, std::string& bytes, ErrorCode& code) {
   calls.push_back("readFile " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   bytes.clear();
   code = 0;
   fake::Failure f;
@@ -309,7 +342,7 @@ std::string readFile(const std::string& given, std::string& bytes, ErrorCode& co
 namespace {
 
 std::string writeWhole(const std::string& given, std::string_view bytes, unsigned mode) {
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   fake::Failure f;
   if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
   const auto parent = fake::parentOf(path);
@@ -379,7 +412,8 @@ std::string replaceFile(const std::string& given, std::string_view bytes, unsign
 
 std::uint32_t deleteFile(const std::string& given) {
   calls.push_back("deleteFile " + given);
-  const std::string path = fake::resolve(given);
+  std::string path;
+  if (const std::uint32_t refused = fake::checkedOpen(fake::resolve(given), path)) return refused;
   fake::Failure f;
   if (fake::takeFailure("delete", path, f)) return f.code;
   auto it = fake::files.find(path);
@@ -392,7 +426,9 @@ std::uint32_t deleteFile(const std::string& given) {
 
 std::uint32_t movePath(const std::string& givenFrom, const std::string& givenTo) {
   calls.push_back("movePath " + givenFrom + " -> " + givenTo);
-  const std::string from = fake::resolve(givenFrom), to = fake::resolve(givenTo);
+  std::string from;
+  const std::string to = fake::resolve(givenTo);
+  if (const std::uint32_t refused = fake::checkedOpen(fake::resolve(givenFrom), from)) return refused;
   if (const std::uint32_t refused = fake::renameRefusal("move", from, to)) return refused;
   auto it = fake::files.find(from);
   if (fake::files.count(to) != 0) return win::ERROR_ALREADY_EXISTS;
@@ -444,13 +480,13 @@ std::uint32_t removeDir(const std::string& given) {
 
 bool pathExists(const std::string& given) {
   calls.push_back("pathExists " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   return fake::files.count(path) != 0;
 }
 
 std::uint32_t tryOpenForWriting(const std::string& given) {
   calls.push_back("tryOpenForWriting " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   fake::Failure f;
   if (fake::takeFailure("open", path, f)) return f.code;
   auto it = fake::files.find(path);
@@ -462,7 +498,7 @@ std::uint32_t tryOpenForWriting(const std::string& given) {
 
 PathKind pathKind(const std::string& given) {
   calls.push_back("pathKind " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   auto it = fake::files.find(path);
   if (it == fake::files.end()) return PathKind::missing;
   if (it->second.unknownKind) return PathKind::unknown;
@@ -479,14 +515,16 @@ std::uint32_t listFolder(const std::string& given, std::vector<std::string>& nam
   auto it = fake::files.find(folder);
   if (it == fake::files.end()) return win::ERROR_PATH_NOT_FOUND;
   if (!it->second.dir) return win::ERROR_DIRECTORY;
+  // Wine lists no link to nothing.
   for (const auto& [path, node] : fake::files)
-    if (fake::parentOf(path) == folder) names.push_back(path.substr(folder.size() + 1));
+    if (fake::parentOf(path) == folder && fake::files.count(fake::followed(path)) != 0)
+      names.push_back(path.substr(folder.size() + 1));
   return 0;
 }
 
 std::uint32_t fileIdentity(const std::string& given, FileIdentity& identity) {
   calls.push_back("fileIdentity " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   fake::Failure f;
   if (fake::takeFailure("identity", path, f)) return f.code;
   auto it = fake::files.find(path);
