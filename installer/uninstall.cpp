@@ -111,8 +111,6 @@ struct Part {
 struct Install {
   Part items[8];
   std::size_t count = 0;
-  // The install's files found in a refused folder value, one a line.
-  std::string refusedFiles;
 
   // Appends the part at folder\name (at folder itself without a name).
   void add(How how, const std::string& folder, const char* name = nullptr) {
@@ -171,12 +169,15 @@ std::string itemPath(const std::string& value, const std::string* laidOut, const
   return laidOut != nullptr ? absolute(*laidOut) : std::string();
 }
 
+void addLine(std::string& lines, const std::string& line);
 void nameInstallFilesIn(const std::string& folder, std::string& lines);
 
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
-// layout's otherwise.
-void installParts(const Registration& reg, const InstallPaths* layout, const std::string& self, Install& parts) {
+// layout's otherwise. A refused folder value, and the install's files found
+// in it, are named in left at once.
+void installParts(const Registration& reg, const InstallPaths* layout, const std::string& self, Install& parts,
+                  std::string& left) {
   bool folderTrusted = false, launcherTrusted = false;
   const std::string folder = itemPath(reg.folder, layout ? &layout->folder : nullptr, "tindlewick", folderTrusted);
   const std::string launcher =
@@ -190,9 +191,10 @@ void installParts(const Registration& reg, const InstallPaths* layout, const std
     parts.add(How::keptFiles, folder);
   } else if (!folder.empty()) {
     parts.add(How::refusedFolder, folder);
+    addLine(left, folder);
     // Looked for while the start folder is still the current one, which a
     // relative value is relative to.
-    nameInstallFilesIn(absolute(folder), parts.refusedFiles);
+    nameInstallFilesIn(absolute(folder), left);
   }
   if (!launcher.empty()) parts.add(launcherTrusted ? How::launcher : How::refused, launcher);
   // Named in the last box by its root and path, as the registry editor shows it.
@@ -254,13 +256,13 @@ void uninstall(const std::string& ownPath) {
   if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
     return;
-  Install parts;
-  installParts(reg, laidOut ? &layout : nullptr, ownPath, parts);
-  leaveCurrentDir();
-
-  // Whatever stays is named in the last box, in this order.
+  // Whatever stays is named in the last box, in the order of the parts.
   std::string left;
   bool keepKey = false;
+  Install parts;
+  installParts(reg, laidOut ? &layout : nullptr, ownPath, parts, left);
+  leaveCurrentDir();
+
   for (std::size_t i = 0; i < parts.count; ++i) {
     const Part& part = parts.items[i];
     switch (part.how) {
@@ -308,9 +310,7 @@ void uninstall(const std::string& ownPath) {
       case How::refused:
         break;
       case How::refusedFolder:
-        keepKey = true;
-        addLine(left, part.path);
-        if (!parts.refusedFiles.empty()) addLine(left, parts.refusedFiles);
+        keepKey = true;  // named with its files already
         continue;
     }
     const bool stays =

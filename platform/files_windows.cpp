@@ -146,21 +146,13 @@ constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 // ERROR_REPARSE_POINT_ENCOUNTERED (win_types.h), which the toolchain's headers lack.
 constexpr DWORD notInItsFolder = 4395;
 
-// Where the handle's file lies, as the system resolves it ("\\?\C:\...");
-// false with the thread's error set.
+// Where the handle's file lies, as the system resolves it (\\?\C:\... or
+// \\?\UNC\...); false with the thread's error set.
 bool finalPath(HANDLE handle, std::u16string& path) {
-  path.assign(MAX_PATH, u'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = GetFinalPathNameByHandleW(handle, wbuf(path), static_cast<DWORD>(path.size()), 0);
-    if (n == 0) return false;
-    if (n < path.size()) {
-      path.resize(n);
-      return true;
-    }
-    path.assign(n, u'\0');  // too small: n is the size it needs
-  }
-  SetLastError(ERROR_INSUFFICIENT_BUFFER);
-  return false;
+  path.assign(32768, u'\0');  // the longest path the system has
+  const DWORD n = GetFinalPathNameByHandleW(handle, wbuf(path), static_cast<DWORD>(path.size()), 0);
+  path.resize(n < path.size() ? n : 0);
+  return n != 0;
 }
 
 // Opens the file at path for deleting or renaming through the handle, without
@@ -196,17 +188,10 @@ DWORD openChecked(const std::string& path, HANDLE& file) {
   return code;
 }
 
-// Renames the open file to path, over what is there; 0 or the error code.
-DWORD renameOver(HANDLE file, const std::string& path) {
-  std::string full;
-  if (!fullPath(path, full).empty()) full = path;
-  // The rename takes the system's own form of a full path.
-  std::u16string name = text::toUtf16(full);
-  if (name.rfind(u"\\\\?\\", 0) == 0)
-    name.erase(0, 4);
-  else if (name.rfind(u"\\\\", 0) == 0)
-    name.replace(0, 2, u"UNC\\");
-  name.insert(0, u"\\??\\");
+// Renames the open file to name, a final path (\\?\C:\...), over what is
+// there; 0 or the error code.
+DWORD renameOver(HANDLE file, std::u16string name) {
+  name[1] = u'?';  // the same path in the system's own form, \??\C:\...
   const std::size_t bytes = name.size() * sizeof(char16_t);
   std::string block(sizeof(FILE_RENAME_INFO) + bytes, '\0');
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
@@ -223,11 +208,11 @@ std::uint32_t deleteFile(const std::string& path) {
   DWORD code = openChecked(path, file);
   if (code != 0) return code;
   // A read-only file refuses the delete: its mark goes first, on the same file.
-  FILE_BASIC_INFO basic;
-  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
-      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
-    basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  BY_HANDLE_FILE_INFORMATION now;
+  if (GetFileInformationByHandle(file, &now) && (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    FILE_BASIC_INFO basic{};  // times of 0: left as they are
+    basic.FileAttributes = now.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would change nothing
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
   }
   FILE_DISPOSITION_INFO disposition{TRUE};
@@ -249,8 +234,11 @@ std::uint32_t movePath(const std::string& from, const std::string& to) {
     // A name taken answers as a plain rename's does.
     if (code == ERROR_FILE_EXISTS) code = ERROR_ALREADY_EXISTS;
   } else {
+    // Named by the system from its handle, then closed: an open file is not replaced.
+    std::u16string name;
+    if (!finalPath(placeholder, name)) code = GetLastError();
     CloseHandle(placeholder);
-    code = renameOver(file, to);
+    if (code == 0) code = renameOver(file, name);
     if (code != 0) (void)deleteFile(to);
   }
   CloseHandle(file);
