@@ -287,6 +287,24 @@ void linkCases() {
     }
   }
 
+  // A plain unusable state.json with a link to nothing at state.json.bad:
+  // the simulator keeps the file under the next free name.
+  Profile n = makeProfile(L"links-taken");
+  if (installFully(n, "taken by a link")) {
+    const std::wstring bad = joinPath(n.installDir, L"state.json.bad");
+    writeBytes(n.stateFile, "not JSON, the user's");
+    if (userFileLinked(L"", "", bad, "taken by a link")) {
+      Proc sim;
+      HWND main = nullptr;
+      DWORD code = 1;
+      if (check(startSim(n.appFile, n.env, sim, main), "taken by a link: the simulator starts"))
+        check(closeSim(main, sim, code) && code == 0, "taken by a link: the simulator closes with 0");
+      check(keeps(joinPath(n.installDir, L"state.json.bad.2"), "not JSON, the user's"),
+            "taken by a link: the unusable file is kept as state.json.bad.2");
+      check(nameTaken(bad) && !fileExists(bad), "taken by a link: the link to nothing is not replaced");
+    }
+  }
+
   // A refused folder value (a trailing dot): the key stays, the files are named.
   Profile r = makeProfile(L"links-refused");
   if (installFully(r, "refused folder")) {
