@@ -169,8 +169,33 @@ std::string itemPath(const std::string& value, const std::string* laidOut, const
   return laidOut != nullptr ? absolute(*laidOut) : std::string();
 }
 
-void addLine(std::string& lines, const std::string& line);
-void nameInstallFilesIn(const std::string& folder, std::string& lines);
+// The kept state files directly in folder, into files: never below it,
+// never another name.
+void keptFiles(const std::string& folder, std::vector<std::string>& files) {
+  // A folder that cannot be listed keeps whatever it holds, and is named.
+  if (plat::listFolder(folder, files) != 0) return;
+  std::size_t kept = 0;
+  for (const std::string& name : files)
+    if (kept::isKeptStateName(name)) files[kept++] = paths::join({folder, name});
+  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
+}
+
+void addLine(std::string& lines, const std::string& line) {
+  if (!lines.empty()) lines += '\n';
+  lines += line;
+}
+
+// Names the install's files that are in a folder the uninstall does not
+// trust: it only looks whether each is there, as the value names it.
+void nameInstallFilesIn(const std::string& folder, std::string& lines) {
+  for (const char* name : {"Tindlewick.exe", "Uninstall.exe", "state.json", "state.json.tmp"}) {
+    const std::string file = paths::join({folder, name});
+    if (plat::pathExists(file)) addLine(lines, file);
+  }
+  std::vector<std::string> files;
+  keptFiles(folder, files);
+  for (const std::string& file : files) addLine(lines, file);
+}
 
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
@@ -208,34 +233,6 @@ void installParts(const Registration& reg, const InstallPaths* layout, const std
     // it is empty, so the uninstaller has left it by then.
     parts.add(How::folder, folder);
   }
-}
-
-// The kept state files directly in folder, into files: never below it,
-// never another name.
-void keptFiles(const std::string& folder, std::vector<std::string>& files) {
-  // A folder that cannot be listed keeps whatever it holds, and is named.
-  if (plat::listFolder(folder, files) != 0) return;
-  std::size_t kept = 0;
-  for (const std::string& name : files)
-    if (kept::isKeptStateName(name)) files[kept++] = paths::join({folder, name});
-  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
-}
-
-void addLine(std::string& lines, const std::string& line) {
-  if (!lines.empty()) lines += '\n';
-  lines += line;
-}
-
-// Names the install's files that are in a folder the uninstall does not
-// trust: it only looks whether each is there, as the value names it.
-void nameInstallFilesIn(const std::string& folder, std::string& lines) {
-  for (const char* name : {"Tindlewick.exe", "Uninstall.exe", "state.json", "state.json.tmp"}) {
-    const std::string file = paths::join({folder, name});
-    if (plat::pathExists(file)) addLine(lines, file);
-  }
-  std::vector<std::string> files;
-  keptFiles(folder, files);
-  for (const std::string& file : files) addLine(lines, file);
 }
 
 }  // namespace

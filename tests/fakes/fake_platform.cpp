@@ -13,7 +13,7 @@
 // (Node::inUse, Node::lockedSleeps), the installer's own file while it holds it (share read only),
 // a rename that stays on its volume, a folder removed only when empty and
 // never while it is the current directory, a link to a folder elsewhere (see
-// Node::link).
+// Node::link), a Unix link to a file as Wine shows it (Node::unixLink).
 #include <cctype>
 #include <functional>
 
