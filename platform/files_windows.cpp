@@ -123,8 +123,12 @@ std::string writeFile(const std::string& path, std::string_view bytes, unsigned 
 std::string replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
   const std::string tmp = path + ".tmp";
   const Wide wtmp(tmp);
-  HANDLE file = CreateFileW(wtmp.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  // A file left there by a crash goes first, through the checked delete; the
+  // new one is then created, never opened: creating follows no link, where
+  // opening a link (Wine shows a Unix link as a plain file) would write into
+  // what it leads to.
+  (void)deleteFile(tmp);
+  HANDLE file = CreateFileW(wtmp.get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError("open", tmp);
   std::string err;
   if (!writeAll(file, bytes)) err = lastError("write", tmp);

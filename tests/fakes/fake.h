@@ -108,7 +108,8 @@ struct Node {
   // folder (ERROR_REPARSE_POINT_ENCOUNTERED) and otherwise act on the
   // target, as Wine's handle is the target's. Nothing is ever renamed onto
   // it, a link to nothing included; replaceFile's rename replaces the link
-  // itself. See putLink.
+  // itself, and replaceFile fails ("open", ERROR_FILE_EXISTS) while its
+  // temporary file is one. See putLink.
   bool unixLink = false;
   // Something that cannot be looked at (its attributes refused): pathKind
   // answers unknown, and it is taken to exist.

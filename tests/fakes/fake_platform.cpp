@@ -382,6 +382,9 @@ std::string replaceFile(const std::string& given, std::string_view bytes, unsign
     auto it = fake::files.find(tmp);
     if (it != fake::files.end() && !it->second.dir && !fake::busy(it->second)) fake::files.erase(it);
   };
+  // The product creates the temporary file anew after a checked delete: a
+  // Unix link there is neither deleted nor written through, and the name stays taken.
+  if (fake::isFileLink(tmp)) return osError("open", tmp, win::ERROR_FILE_EXISTS);
   std::string err = writeWhole(tmp, bytes, mode);
   if (!err.empty()) {
     dropTmp();

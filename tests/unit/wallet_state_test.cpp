@@ -486,6 +486,13 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
          fake::putLink(kPath, kUserText);
        },
        nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
+      {"state.json.tmp a Unix link to a user's file elsewhere: no save writes through it",
+       [&] {
+         file(good)();
+         fake::putFile(kUserText, "Dear Sir, not JSON at all");
+         fake::putLink(kPath + ".tmp", kUserText);
+       },
+       nullptr, true, 1, {"", false, {{"state.json", good}, {"state.json.tmp", kLinkEntry}}}},
       {"state.json.bad a Unix link to nothing: taken, never replaced",
        [&] {
          file(unusable)();

@@ -256,7 +256,8 @@ TEST(ReplaceFilePromise, FlushedThenClosedThenRenamed) {
   };
   EXPECT_EQ(plat::replaceFile(path, "{\"new\": 1}", 0600), "");
   EXPECT_EQ(s.calls({"CreateFileW", "WriteFile", "FlushFileBuffers", "CloseHandle", "MoveFileExW", "DeleteFileW"}),
-            (Calls{"CreateFileW state.json.tmp", "WriteFile state.json.tmp", "FlushFileBuffers state.json.tmp",
+            (Calls{"CreateFileW state.json.tmp", "CreateFileW state.json.tmp", "WriteFile state.json.tmp",
+                   "FlushFileBuffers state.json.tmp",
                    "CloseHandle state.json.tmp", "MoveFileExW state.json.tmp state.json"}));
   // Replacing, and done on the disk when the call returns.
   EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));

@@ -10,6 +10,8 @@
 //   install\link-out, install\link-out-move   -> user\outside.txt, user\outside-move.txt
 //   install\link-over                          -> user\over.txt
 //   install\link-none, install\link-none-move, install\taken  -> user\missing (nothing)
+//   install\saved, install\saved-2                      plain files
+//   install\saved.tmp -> user\precious.txt; install\saved-2.tmp -> user\missing
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -115,6 +117,21 @@ TEST_F(Links, ReplacingALinkReplacesTheLinkNotItsTarget) {
   // Now a file of the folder: deleted as any other.
   EXPECT_EQ(plat::deleteFile(link), 0u);
   EXPECT_EQ(contents(fixture("user\\over.txt")), "over");
+}
+
+// A temporary file of the save that is a link (to a user's file, or to
+// nothing) is neither written through nor replaced: the save fails, and
+// the file it would have replaced keeps its bytes.
+TEST_F(Links, ASaveNeverWritesThroughALinkAtItsTemporaryFile) {
+  for (const char* name : {"install\\saved", "install\\saved-2"}) {
+    SCOPED_TRACE(name);
+    const std::string path = fixture(name);
+    const std::string err = plat::replaceFile(path, "{\"new\": 1}", 0600);
+    EXPECT_EQ(err.rfind("open " + path + ".tmp: ", 0), 0u) << err;
+    EXPECT_EQ(contents(path), "saved");
+    EXPECT_TRUE(nameTaken(path + ".tmp"));
+  }
+  EXPECT_EQ(contents(fixture("user\\precious.txt")), "precious");
 }
 
 }  // namespace

@@ -18,15 +18,18 @@ trap 'rm -rf -- "$root"' EXIT
 mkdir -p "$root/install" "$root/user"
 printf 'plain' >"$root/install/plain.txt"
 printf 'plain-move' >"$root/install/plain-move.txt"
-for name in outside outside-move over; do printf '%s' "$name" >"$root/user/$name.txt"; done
+for name in outside outside-move over precious; do printf '%s' "$name" >"$root/user/$name.txt"; done
+printf 'saved' >"$root/install/saved"
+printf 'saved' >"$root/install/saved-2"
+ln -s "$root/user/precious.txt" "$root/install/saved.tmp"
 ln -s "$root/user/outside.txt" "$root/install/link-out"
 ln -s "$root/user/outside-move.txt" "$root/install/link-out-move"
 ln -s "$root/user/over.txt" "$root/install/link-over"
-for name in link-none link-none-move taken; do ln -s "$root/user/missing" "$root/install/$name"; done
+for name in link-none link-none-move taken saved-2.tmp; do ln -s "$root/user/missing" "$root/install/$name"; done
 TW_LINK_FIXTURE="C:\\$(basename "$root")" wine "$program" "$@"
 rc=$?
 # What the Windows side cannot see: the links to nothing are still links.
-for name in link-none link-none-move taken; do
+for name in link-none link-none-move taken saved.tmp saved-2.tmp; do
   if [ ! -L "$root/install/$name" ]; then echo "FAIL: install/$name is no longer a link" >&2; rc=1; fi
 done
 exit "$rc"
