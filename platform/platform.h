@@ -53,9 +53,12 @@ bool getEnv(const char* name, std::string& value);
 // failure stays on disk.
 [[nodiscard]] Error writeFile(const std::string& path, std::string_view bytes, unsigned mode);
 
-// Replaces the file's content in one step: writes path + ".tmp", flushes it to
-// the disk, closes it, then renames it over path (retrying briefly while
-// another program holds path open). On failure path keeps its old content and
+// Replaces the file's content in one step: writes path + ".tmp" (created
+// anew after deleteFile removed one left there, so a link at that name is
+// never written through: the save then fails at "open"), flushes it to
+// the disk, closes it, then renames it over path, retrying briefly while
+// another program holds path open (a link at path is itself replaced, never
+// what it leads to). On failure path keeps its old content and
 // the temporary file is removed. Errors name the step and the path it failed on.
 [[nodiscard]] Error replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
