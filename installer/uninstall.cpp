@@ -95,6 +95,7 @@ enum class Kind {
   self,         // this running program, the install's own uninstaller: moved away, else marked
   folder,       // removed only when empty and not a link, else marked
   refused,      // a value of the key that names nothing the install made: never touched
+  keptKey,      // the uninstall key while its folder value is refused: kept, so still named
 };
 
 struct Part {
@@ -102,13 +103,10 @@ struct Part {
   std::string path;  // as the last box names it
 };
 
-// The install's parts in the order they go: eight at most.
+// The install's parts in the order they go.
 struct Install {
-  Part items[8];
-  std::size_t count = 0;
-  void add(Kind kind, std::string path) {
-    if (count < std::size(items)) items[count++] = Part{kind, std::move(path)};
-  }
+  std::vector<Part> items;
+  void add(Kind kind, std::string path) { items.push_back(Part{kind, std::move(path)}); }
 };
 
 // Whether the path's last name is name, letter case aside as Windows sets it
@@ -161,37 +159,6 @@ struct Item {
 Item itemPath(const std::string& value, const std::string& laidOut, std::string_view name) {
   if (!value.empty()) return Item{value, isFullPath(value) && lastNameIs(value, name)};
   return Item{laidOut.empty() ? std::string() : absolute(laidOut), true};
-}
-
-// What the install is, in the order it goes: the key's folder and launcher
-// when the key names them (the environment then counts for nothing), the
-// layout's otherwise (layout: four empty paths when there is none).
-void installParts(const Registration& reg, const InstallPaths& layout, const std::string& self, Install& parts) {
-  const Item folder = itemPath(reg.folder, layout.folder, names::folder);
-  const Item launcher = itemPath(reg.launcher, layout.launcher, names::launcher);
-  const bool ownFolder = !folder.path.empty() && folder.trusted;
-  if (ownFolder) {
-    const std::string state = paths::join({folder.path, names::stateFile});
-    parts.add(Kind::app, paths::join({folder.path, names::app}));
-    parts.add(Kind::file, state);
-    // What the simulator's save writes first; a crash may leave it.
-    parts.add(Kind::file, state + std::string(names::saveSuffix));
-    parts.add(Kind::keptFiles, folder.path);
-  } else if (!folder.path.empty()) {
-    parts.add(Kind::refused, folder.path);
-  }
-  if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
-  // Named in the last box by its root and path, as the registry editor shows it.
-  parts.add(Kind::key, paths::join({"HKEY_CURRENT_USER", uninstallKeyPath}));
-  if (ownFolder) {
-    if (!self.empty() && isOwnUninstaller(self, folder.path))
-      parts.add(Kind::self, self);
-    else
-      parts.add(Kind::uninstaller, paths::join({folder.path, names::uninstaller}));
-    // Last: Windows removes a folder (now or marked for a restart) only once
-    // it is empty, so the uninstaller has left it by then.
-    parts.add(Kind::folder, folder.path);
-  }
 }
 
 // The kept state files directly in folder, into files: never below it,
@@ -317,13 +284,57 @@ constexpr Way ways[] = {
     {Kind::self, removeSelf, Check::ifThere},
     {Kind::folder, removeFolder, Check::ifThere},
     {Kind::refused, leaveAlone, Check::always},
+    {Kind::keptKey, leaveAlone, Check::key},
 };
 constexpr bool inKindOrder() {
   for (std::size_t i = 0; i < std::size(ways); ++i)
     if (static_cast<std::size_t>(ways[i].kind) != i) return false;
-  return std::size(ways) == static_cast<std::size_t>(Kind::refused) + 1;
+  return std::size(ways) == static_cast<std::size_t>(Kind::keptKey) + 1;
 }
 static_assert(inKindOrder(), "one row per kind, in Kind's order");
+
+// What the install is, in the order it goes: the key's folder and launcher
+// when the key names them (the environment then counts for nothing), the
+// layout's otherwise (layout: four empty paths when there is none).
+void installParts(const Registration& reg, const InstallPaths& layout, const std::string& self, Install& parts) {
+  const Item folder = itemPath(reg.folder, layout.folder, names::folder);
+  const Item launcher = itemPath(reg.launcher, layout.launcher, names::launcher);
+  const bool ownFolder = !folder.path.empty() && folder.trusted;
+  if (ownFolder) {
+    const std::string state = paths::join({folder.path, names::stateFile});
+    parts.add(Kind::app, paths::join({folder.path, names::app}));
+    parts.add(Kind::file, state);
+    // What the simulator's save writes first; a crash may leave it.
+    parts.add(Kind::file, state + std::string(names::saveSuffix));
+    parts.add(Kind::keptFiles, folder.path);
+  } else if (!folder.path.empty()) {
+    // Never touched, only looked at: the install's files found in it are
+    // named after it, and the key stays (below), so the list entry still
+    // leads to what stays. Looked for while the start folder is still the
+    // current one, which a relative value is relative to.
+    parts.add(Kind::refused, folder.path);
+    const std::string found = absolute(folder.path);
+    for (const std::string_view name : {std::string_view(names::app), std::string_view(names::uninstaller), std::string_view(names::stateFile)})
+      if (plat::pathExists(paths::join({found, name}))) parts.add(Kind::refused, paths::join({found, name}));
+    const std::string save = paths::join({found, names::stateFile}) + std::string(names::saveSuffix);
+    if (plat::pathExists(save)) parts.add(Kind::refused, save);
+    std::vector<std::string> kept;
+    keptFiles(found, kept);
+    for (std::string& file : kept) parts.add(Kind::refused, std::move(file));
+  }
+  if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
+  // Named in the last box by its root and path, as the registry editor shows it.
+  parts.add(folder.trusted ? Kind::key : Kind::keptKey, paths::join({"HKEY_CURRENT_USER", uninstallKeyPath}));
+  if (ownFolder) {
+    if (!self.empty() && isOwnUninstaller(self, folder.path))
+      parts.add(Kind::self, self);
+    else
+      parts.add(Kind::uninstaller, paths::join({folder.path, names::uninstaller}));
+    // Last: Windows removes a folder (now or marked for a restart) only once
+    // it is empty, so the uninstaller has left it by then.
+    parts.add(Kind::folder, folder.path);
+  }
+}
 
 }  // namespace
 
@@ -343,14 +354,13 @@ void uninstall(const std::string& ownPath) {
   if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
     return;
+  // Whatever stays is named in the last box, in the order of the parts.
+  std::string left;
   Install parts;
   installParts(reg, layout, ownPath, parts);
   leaveCurrentDir();
 
-  // Whatever stays is named in the last box, in this order.
-  std::string left;
-  for (std::size_t i = 0; i < parts.count; ++i) {
-    const Part& part = parts.items[i];
+  for (const Part& part : parts.items) {
     const Way& way = ways[static_cast<std::size_t>(part.kind)];
     if (way.remove(part.path) == Next::stop) return;
     nameWhatStays(way.check, part.path, left);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/install_names.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
 
@@ -123,8 +124,12 @@ Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode
 Error replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
   const std::string tmp = path + std::string(names::saveSuffix);
   const Wide wtmp(tmp);
-  HANDLE file = CreateFileW(wtmp.get(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  // A file left there by a crash goes first, through the checked delete; the
+  // new one is then created, never opened: creating follows no link, where
+  // opening a link (Wine shows a Unix link as a plain file) would write into
+  // what it leads to.
+  (void)deleteFile(tmp);
+  HANDLE file = CreateFileW(wtmp.get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return lastError("open", tmp);
   Error err;
   if (!writeAll(file, bytes)) err = lastError("write", tmp);
@@ -140,17 +145,109 @@ Error replaceFile(const std::string& path, std::string_view bytes, unsigned /*mo
   return err;
 }
 
+namespace {
+
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// ERROR_REPARSE_POINT_ENCOUNTERED (win_types.h), which the toolchain's headers lack.
+constexpr DWORD notInItsFolder = 4395;
+
+// Where the handle's file lies, as the system resolves it (\\?\C:\... or
+// \\?\UNC\...); false with the thread's error set.
+bool finalPath(HANDLE handle, std::u16string& path) {
+  path.assign(32768, u'\0');  // the longest path the system has
+  const DWORD n = GetFinalPathNameByHandleW(handle, wbuf(path), static_cast<DWORD>(path.size()), 0);
+  path.resize(n < path.size() ? n : 0);
+  return n != 0;
+}
+
+// Opens the file at path for deleting or renaming through the handle, without
+// following a link where the system lets a link be opened itself, and checks
+// that what was opened is a file directly in the folder the path names (letter
+// case aside). A link that the system resolves anyway (Wine gives the handle
+// of a Unix link's target) then shows where its target lies, and is refused
+// with ERROR_REPARSE_POINT_ENCOUNTERED. A folder is refused with
+// ERROR_ACCESS_DENIED, as the system refuses to delete one. 0 with file open,
+// else the code and nothing open.
+DWORD openChecked(const std::string& path, HANDLE& file) {
+  file = CreateFileW(Wide(path).get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  DWORD code = 0;
+  HANDLE folder = CreateFileW(Wide(paths::parent(path)).get(), 0, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  std::u16string where, own;
+  if (folder == INVALID_HANDLE_VALUE || !finalPath(folder, where) || !finalPath(file, own)) {
+    code = GetLastError();
+  } else {
+    if (where.back() != u'\\') where += u'\\';
+    const auto prefix = static_cast<int>(where.size());
+    const bool inFolder = own.size() > where.size() && own.find(u'\\', where.size()) == std::u16string::npos &&
+                          CompareStringOrdinal(wbuf(own), prefix, wbuf(where), prefix, TRUE) == CSTR_EQUAL;
+    if (!inFolder) code = notInItsFolder;
+  }
+  if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+  if (code != 0) {
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+  }
+  return code;
+}
+
+// Renames the open file to name, a final path (\\?\C:\...), over what is
+// there; 0 or the error code.
+DWORD renameOver(HANDLE file, std::u16string name) {
+  name[1] = u'?';  // the same path in the system's own form, \??\C:\...
+  const std::size_t bytes = name.size() * sizeof(char16_t);
+  std::string block(sizeof(FILE_RENAME_INFO) + bytes, '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  info->ReplaceIfExists = TRUE;
+  info->FileNameLength = static_cast<DWORD>(bytes);
+  name.copy(reinterpret_cast<char16_t*>(info->FileName), name.size());
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(block.size())) ? 0 : GetLastError();
+}
+
+}  // namespace
+
 Error deleteFile(const std::string& path) {
-  const Wide w(path);
-  const DWORD attrs = GetFileAttributesW(w.get());
-  if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
-    SetFileAttributesW(w.get(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-  return Error{DeleteFileW(w.get()) ? 0 : GetLastError(), {}};
+  HANDLE file;
+  DWORD code = openChecked(path, file);
+  if (code != 0) return Error{code, {}};
+  // A read-only file refuses the delete: its mark goes first, on the same file.
+  BY_HANDLE_FILE_INFORMATION now;
+  if (GetFileInformationByHandle(file, &now) && (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    FILE_BASIC_INFO basic{};  // times of 0: left as they are
+    basic.FileAttributes = now.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would change nothing
+    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) code = GetLastError();
+  CloseHandle(file);
+  return Error{code, {}};
 }
 
 Error movePath(const std::string& from, const std::string& to) {
-  // No flags: no replacing, no copy-and-delete to another volume.
-  return Error{MoveFileExW(Wide(from).get(), Wide(to).get(), 0) ? 0 : GetLastError(), {}};
+  HANDLE file;
+  DWORD code = openChecked(from, file);
+  if (code != 0) return Error{code, {}};
+  // The new name is taken first by an empty file of our own: creating one
+  // fails on anything at that name, a link to nothing included, which Wine's
+  // rename would replace. The rename then replaces only that file.
+  HANDLE placeholder = CreateFileW(Wide(to).get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (placeholder == INVALID_HANDLE_VALUE) {
+    code = GetLastError();
+    // A name taken answers as a plain rename's does.
+    if (code == ERROR_FILE_EXISTS) code = ERROR_ALREADY_EXISTS;
+  } else {
+    // Named by the system from its handle, then closed: an open file is not replaced.
+    std::u16string name;
+    if (!finalPath(placeholder, name)) code = GetLastError();
+    CloseHandle(placeholder);
+    if (code == 0) code = renameOver(file, name);
+    if (code != 0) (void)deleteFile(to);
+  }
+  CloseHandle(file);
+  return Error{code, {}};
 }
 
 Error removeDir(const std::string& path) {

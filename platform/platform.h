@@ -56,9 +56,11 @@ bool getEnv(const char* name, std::string& value);
 
 // Replaces the file's content in one step: writes path + names::saveSuffix
 // (platform/install_names.h: the uninstall removes what a save left by that
-// name), flushes it to
-// the disk, closes it, then renames it over path (retrying briefly while
-// another program holds path open). On failure path keeps its old content and
+// name; created anew after deleteFile removed one left there, so a link at
+// that name is never written through: the save then fails at "open"),
+// flushes it to the disk, closes it, then renames it over path, retrying
+// briefly while another program holds path open (a link at path is itself
+// replaced, never what it leads to). On failure path keeps its old content and
 // the temporary file is removed. Errors name the step and the path it failed on.
 [[nodiscard]] Error replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
@@ -66,16 +68,29 @@ bool getEnv(const char* name, std::string& value);
 // These fill only the error's code: the uninstall branches on it, to tell a
 // file that is not there (gone already) from one that is in use.
 
+// deleteFile and movePath act only on the file that was checked: each opens
+// the file at its path without following a link (where the system lets a link
+// be opened itself), checks through that handle that it is a file directly in
+// the folder the path names (letter case aside), and deletes or renames it
+// through the same handle. A file that fails the check is left alone with
+// ERROR_REPARSE_POINT_ENCOUNTERED: under Wine, a Unix link whose target lies
+// in another folder (Wine opens the target, wherever it is). On Windows a
+// link is opened itself, lies in the folder, and is deleted or renamed as
+// the link. A folder is refused with ERROR_ACCESS_DENIED.
+
 // Deletes the file, clearing a read-only mark first. ERROR_FILE_NOT_FOUND or
-// ERROR_PATH_NOT_FOUND when nothing is there; ERROR_ACCESS_DENIED for a
-// running program's file, a folder or a protected file; ERROR_SHARING_VIOLATION
-// while another program holds it open.
+// ERROR_PATH_NOT_FOUND when nothing is there (a link to nothing included);
+// ERROR_ACCESS_DENIED for a running program's file, a folder or a protected
+// file; ERROR_SHARING_VIOLATION while another program holds it open;
+// ERROR_REPARSE_POINT_ENCOUNTERED for a file that fails the check.
 [[nodiscard]] Error deleteFile(const std::string& path);
 
-// Renames a file or folder: never replaces an existing target
-// (ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS) and never copies to another
-// volume (ERROR_NOT_SAME_DEVICE). Windows allows it for a running program's
-// file; ERROR_SHARING_VIOLATION while another program holds the file open.
+// Renames a file (never a folder: ERROR_ACCESS_DENIED): never replaces
+// anything at the new name, a link to nothing included (ERROR_ALREADY_EXISTS),
+// and never copies to another volume (ERROR_NOT_SAME_DEVICE). Windows allows
+// it for a running program's file; ERROR_SHARING_VIOLATION while another
+// program holds the file open; ERROR_REPARSE_POINT_ENCOUNTERED for a file
+// that fails the check.
 [[nodiscard]] Error movePath(const std::string& from, const std::string& to);
 
 // Removes the folder only when it is empty, never its content:

@@ -104,6 +104,9 @@ namespace {
 // kept name, never replacing one. True when the save may go on: the file is
 // kept, nothing is there to keep, or what is there is not a file (a folder or
 // a link is not the user's state file: it stays, and the write fails on it).
+// A file the move refuses as not lying in the folder (a link to a file
+// elsewhere, under Wine) is not the simulator's to move either: it stays, and
+// the save's rename replaces the link itself, never what it leads to.
 // False while the file is still there: the save must not write over it, and
 // tries again next time.
 bool keepWhatIsAtStatePath() {
@@ -114,6 +117,7 @@ bool keepWhatIsAtStatePath() {
   for (unsigned n = 1; n <= kept::keptStateLimit; ++n) {
     const std::uint32_t code = plat::movePath(statePath, paths::join({folder, kept::keptStateName(n)})).code;
     if (code == win::ERROR_ALREADY_EXISTS || code == win::ERROR_FILE_EXISTS) continue;  // taken: the next name
+    if (code == win::ERROR_REPARSE_POINT_ENCOUNTERED) return true;
     if (code != 0 && !notFound(code)) return false;
     // Kept, or gone already (deleted by hand meanwhile): nothing left to keep.
     setAsideStateFile = false;

@@ -121,7 +121,9 @@ ws_winpath() {
 # The driver is given --screens <marker folder>; each "SCREENSHOT <name> x y
 # w h" line it prints is answered by taking the X server's picture of that
 # screen rectangle into <screens folder>/<name>.png and creating the marker
-# the driver waits for. Other lines are printed as they come. Afterwards:
+# the driver waits for; each 'LINK "<target>" "<link>"' line (Windows paths)
+# is answered by a Unix symbolic link (ln -s) and the marker link.done.
+# Other lines are printed as they come. Afterwards:
 # WS_PASSED and WS_FAILED (counts of "ok - " and "FAIL - " lines), WS_DRIVER_RC
 # (the driver's exit code; 124 when it ran out of time) and WS_SHOTS (the
 # pictures taken, one path a line).
@@ -147,6 +149,15 @@ ws_run_driver() {
           printf '%s\n' "# screenshot $name could not be taken"
         fi
         : >"$markers/$name.done"
+        ;;
+      "LINK "*)
+        # LINK "<target>" "<link>": a Unix symbolic link, which a Windows
+        # program cannot make; the marker is made whatever ln says.
+        if [[ $line =~ ^LINK\ \"([^\"]*)\"\ \"([^\"]*)\"$ ]]; then
+          ln -s -- "$(winepath -u "${BASH_REMATCH[1]}" 2>/dev/null)" "$(winepath -u "${BASH_REMATCH[2]}" 2>/dev/null)" ||
+            printf '%s\n' "# link ${BASH_REMATCH[2]} could not be made"
+        fi
+        : >"$markers/link.done"
         ;;
       "ok - "*) WS_PASSED=$((WS_PASSED + 1)); printf '%s\n' "$line" ;;
       "FAIL - "*) WS_FAILED=$((WS_FAILED + 1)); printf '%s\n' "$line" ;;

@@ -652,4 +652,14 @@ void screenshot(const std::string& name, HWND w, bool asIs) {
   while (!fileExists(done) && GetTickCount() - t0 < kWaitMs) Sleep(20);
 }
 
+bool requestLink(const std::wstring& target, const std::wstring& link) {
+  if (screenshotFolder.empty()) return false;
+  std::wstring done = joinPath(screenshotFolder, L"link.done");
+  DeleteFileW(done.c_str());
+  line("LINK \"" + utf8(target) + "\" \"" + utf8(link) + "\"");
+  DWORD t0 = GetTickCount();
+  while (!fileExists(done) && GetTickCount() - t0 < kWaitMs) Sleep(20);
+  return fileExists(done);
+}
+
 }  // namespace e2e

@@ -171,4 +171,12 @@ void regDeleteTree(HKEY root, const std::wstring& subkey);
 void setScreenshotFolder(const std::wstring& folder);
 void screenshot(const std::string& name, HWND w, bool asIs = false);
 
+// ---- Unix links -------------------------------------------------------------
+// Asks the session (scripts/lib/wine-session.sh, through the marker folder of
+// --screens) for a Unix symbolic link at link leading to target, which need
+// not exist: prints 'LINK "<target>" "<link>"' (Windows paths, each in double
+// quotes) and waits, bounded, for link.done in the marker folder. True once
+// the marker came; the caller checks the link itself.
+bool requestLink(const std::wstring& target, const std::wstring& link);
+
 }  // namespace e2e

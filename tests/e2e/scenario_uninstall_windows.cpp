@@ -190,6 +190,143 @@ std::wstring unixDrivePath(const std::wstring& path) {
   return out;
 }
 
+// Whether anything at all is at path, a Unix link to nothing included (which
+// Wine otherwise shows as nothing): creating a file there fails.
+bool nameTaken(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+  CloseHandle(h);
+  DeleteFileW(path.c_str());
+  return false;
+}
+
+// A user's own file outside the install, and a Unix link to it at link
+// (made by the session, see requestLink). False, with a failed check, when
+// the link could not be made.
+bool userFileLinked(const std::wstring& file, const std::string& bytes, const std::wstring& link,
+                    const std::string& what) {
+  if (!file.empty()) {
+    makeDirs(parentOf(file));
+    writeBytes(file, bytes);
+  }
+  DeleteFileW(link.c_str());
+  std::string through;
+  const bool made = requestLink(file.empty() ? joinPath(parentOf(link), L"nothing-here") : file, link) &&
+                    (file.empty() ? nameTaken(link) : readBytes(link, through) && through == bytes);
+  return check(made, what + ": the session makes the Unix link " + utf8(link));
+}
+
+bool keeps(const std::wstring& file, const std::string& bytes) {
+  std::string now;
+  return readBytes(file, now) && now == bytes;
+}
+
+// Links made in Wine's drive with ln -s: Wine shows a link to a file as a
+// plain file and deletes or moves its target by the path. The uninstall and
+// the simulator act only on a file they checked lies in its folder.
+void linkCases() {
+  const std::wstring user = joinPath(ctx.scratch, L"links-user");
+  removeTree(user);
+
+  // Kept state files that are links: to a user's read-only file, and to nothing.
+  Profile k = makeProfile(L"links-kept");
+  if (installFully(k, "kept links")) {
+    const std::wstring notes = joinPath(user, L"notes.txt");
+    const std::wstring bad = joinPath(k.installDir, L"state.json.bad");
+    if (userFileLinked(notes, "the user's notes", bad, "kept links") &&
+        userFileLinked(L"", "", joinPath(k.installDir, L"state.json.bad.2"), "kept links")) {
+      SetFileAttributesW(notes.c_str(), FILE_ATTRIBUTE_READONLY);
+      const std::wstring command = uninstallCommand();
+      clearPendingRenames();
+      uninstallRun(k, k.uninstaller, &command, L"", kUninstallLeftPrefix + bad + L"\n" + k.installDir,
+                   "kept links", "uninstall-left-links");
+      check(keeps(notes, "the user's notes"), "kept links: the user's read-only file keeps its bytes");
+      check(keeps(bad, "the user's notes") && nameTaken(joinPath(k.installDir, L"state.json.bad.2")),
+            "kept links: both links stay");
+      SetFileAttributesW(notes.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+
+  // The launcher and state.json are links to a user's own script and file.
+  Profile l = makeProfile(L"links-launcher");
+  if (installFully(l, "launcher link")) {
+    const std::wstring script = joinPath(user, L"start.cmd");
+    const std::wstring letter = joinPath(user, L"letter.txt");
+    if (userFileLinked(script, "@echo the user's own script\r\n", l.launcher, "launcher link") &&
+        userFileLinked(letter, "Dear user,", l.stateFile, "launcher link")) {
+      const std::wstring command = uninstallCommand();
+      clearPendingRenames();
+      uninstallRun(l, l.uninstaller, &command, L"",
+                   kUninstallLeftPrefix + l.stateFile + L"\n" + l.launcher + L"\n" + l.installDir, "launcher link");
+      check(keeps(script, "@echo the user's own script\r\n") && keeps(letter, "Dear user,"),
+            "launcher link: the user's script and file keep their bytes");
+      check(!regKeyExists(HKEY_CURRENT_USER, kUninstallKey) && !fileExists(l.appFile),
+            "launcher link: the application and the key are removed");
+    }
+  }
+
+  // state.json a link to a user's text file that is not JSON, state.json.bad
+  // a link to nothing: the simulator opens and closes.
+  Profile t = makeProfile(L"links-state");
+  if (installFully(t, "state link")) {
+    const std::wstring letter = joinPath(user, L"letter-2.txt");
+    const std::wstring bad = joinPath(t.installDir, L"state.json.bad");
+    if (userFileLinked(letter, "Dear user, not JSON", t.stateFile, "state link") &&
+        userFileLinked(L"", "", bad, "state link")) {
+      Proc sim;
+      HWND main = nullptr;
+      DWORD code = 1;
+      if (check(startSim(t.appFile, t.env, sim, main), "state link: the simulator starts"))
+        check(closeSim(main, sim, code) && code == 0, "state link: the simulator closes with 0");
+      check(keeps(letter, "Dear user, not JSON"), "state link: the user's file keeps its bytes in its own folder");
+      std::string saved;
+      check(readBytes(t.stateFile, saved) && !saved.empty() && saved[0] == '{' && !keeps(letter, saved),
+            "state link: the simulator's state.json replaced the link", visible(saved.substr(0, 40)));
+      check(nameTaken(bad) && !fileExists(bad) && !nameTaken(joinPath(t.installDir, L"state.json.bad.2")),
+            "state link: the link to nothing at state.json.bad is not replaced, nothing was kept aside");
+    }
+  }
+
+  // A plain unusable state.json with a link to nothing at state.json.bad:
+  // the simulator keeps the file under the next free name.
+  Profile n = makeProfile(L"links-taken");
+  if (installFully(n, "taken by a link")) {
+    const std::wstring bad = joinPath(n.installDir, L"state.json.bad");
+    writeBytes(n.stateFile, "not JSON, the user's");
+    if (userFileLinked(L"", "", bad, "taken by a link")) {
+      Proc sim;
+      HWND main = nullptr;
+      DWORD code = 1;
+      if (check(startSim(n.appFile, n.env, sim, main), "taken by a link: the simulator starts"))
+        check(closeSim(main, sim, code) && code == 0, "taken by a link: the simulator closes with 0");
+      check(keeps(joinPath(n.installDir, L"state.json.bad.2"), "not JSON, the user's"),
+            "taken by a link: the unusable file is kept as state.json.bad.2");
+      check(nameTaken(bad) && !fileExists(bad), "taken by a link: the link to nothing is not replaced");
+    }
+  }
+
+  // A refused folder value (a trailing dot): the key stays, the files are named.
+  Profile r = makeProfile(L"links-refused");
+  if (installFully(r, "refused folder")) {
+    const std::wstring value = r.installDir + L".";
+    RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation", REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    std::wstring named = value;
+    for (const wchar_t* name : {L"Tindlewick.exe", L"Uninstall.exe", L"state.json"})
+      if (fileExists(joinPath(r.installDir, name))) named += L"\n" + joinPath(r.installDir, name);
+    const std::wstring command = uninstallCommand();
+    clearPendingRenames();
+    uninstallRun(r, r.uninstaller, &command, L"",
+                 kUninstallLeftPrefix + named + L"\nHKEY_CURRENT_USER\\" + kUninstallKey, "refused folder");
+    check(regKeyExists(HKEY_CURRENT_USER, kUninstallKey), "refused folder: the key stays, so the list entry does");
+    check(fileExists(r.appFile) && fileExists(r.uninstaller) && fileExists(r.stateFile),
+          "refused folder: the install's files are not touched");
+    check(!fileExists(r.launcher), "refused folder: the trusted launcher is removed");
+    regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  }
+  removeTree(user);
+}
+
 bool installGone(const Profile& p) {
   return !fileExists(p.appFile) && !fileExists(p.stateFile) && !fileExists(p.launcher) &&
          !regKeyExists(HKEY_CURRENT_USER, kUninstallKey);
@@ -558,6 +695,8 @@ void scenarioUninstall() {
           listText(listTree(d.temp)));
     checkNoMarks("original installer /uninstall");
   }
+
+  linkCases();
 }
 
 }  // namespace e2e

@@ -102,6 +102,18 @@ struct Node {
   // away whatever its target holds) leaves it at target only.
   bool link = false;
   std::string target;
+  // A Unix link to the file at target (which need not exist), made in Wine's
+  // drive, answering as Wine does: its path shows as its target (pathKind
+  // file, pathExists, readFile, writeFile and tryOpenForWriting reach the
+  // target; a link to nothing is missing and is not listed), while
+  // deleteFile and movePath, which open the file and check where it lies
+  // before they act, refuse one whose target is not directly in the link's
+  // folder (ERROR_REPARSE_POINT_ENCOUNTERED) and otherwise act on the
+  // target, as Wine's handle is the target's. Nothing is ever renamed onto
+  // it, a link to nothing included; replaceFile's rename replaces the link
+  // itself, and replaceFile fails ("open", ERROR_FILE_EXISTS) while its
+  // temporary file is one. See putLink.
+  bool unixLink = false;
   // Something that cannot be looked at (its attributes refused): pathKind
   // answers unknown, and it is taken to exist.
   bool unknownKind = false;
@@ -136,6 +148,9 @@ void fail(const std::string& op, const std::string& path, std::uint32_t code,
           std::size_t keepBytes = 0);
 void putFile(const std::string& path, const std::string& bytes);   // parents made too
 void putDir(const std::string& path);
+// A Unix link to a file at path (parents made too), leading to target,
+// which need not exist (see Node::unixLink).
+void putLink(const std::string& path, const std::string& target);
 bool exists(const std::string& path);
 std::string fileBytes(const std::string& path);   // "" when missing
 

@@ -13,7 +13,7 @@
 // (Node::inUse, Node::lockedSleeps, Node::lockedMs), the installer's own file while it holds it (share read only),
 // a rename that stays on its volume, a folder removed only when empty and
 // never while it is the current directory, a link to a folder elsewhere (see
-// Node::link).
+// Node::link), a Unix link to a file as Wine shows it (Node::unixLink).
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -68,6 +68,19 @@ bool held(const std::string& path) {
 
 // Open in another program (Node::inUse, Node::lockedSleeps, Node::lockedMs).
 bool busy(const Node& node) { return node.inUse || node.lockedSleeps != 0 || node.lockedMs != 0; }
+
+bool isFileLink(const std::string& path) {
+  auto it = files.find(path);
+  return it != files.end() && it->second.unixLink;
+}
+
+// What a path leads to: a link to a file is followed (to its target, there
+// or not), anything else is itself.
+std::string followed(const std::string& path) {
+  std::string at = path;
+  for (int hops = 0; hops < 8 && isFileLink(at); ++hops) at = files.at(at).target;
+  return at;
+}
 
 std::uint64_t nextIdentity = 1;
 
@@ -171,6 +184,17 @@ struct Init {
 
 }  // namespace
 
+// What deleteFile's and movePath's checked open reaches at path, into at:
+// Wine's handle of a link to a file is its target's. 0, or what the check
+// answers: not found for a link to nothing, ERROR_REPARSE_POINT_ENCOUNTERED
+// for a target that is not directly in the link's folder.
+std::uint32_t checkedOpen(const std::string& path, std::string& at) {
+  at = followed(path);
+  if (at == path) return 0;
+  if (files.count(at) == 0) return missingCode(path);
+  return parentOf(at) == parentOf(path) ? 0 : win::ERROR_REPARSE_POINT_ENCOUNTERED;
+}
+
 // What both renames refuse before looking at the target: an injected failure
 // of op, a missing or held source, a missing target folder, another volume.
 // 0 when none of these applies.
@@ -208,6 +232,15 @@ void putDir(const std::string& path) {
     if (cut == std::string::npos) break;
     start = cut + 1;
   }
+}
+
+void putLink(const std::string& path, const std::string& target) {
+  const auto parent = parentOf(path);
+  if (!parent.empty()) putDir(parent);
+  Node& n = files[path];
+  n = Node{};
+  n.unixLink = true;
+  n.target = target;
 }
 
 void putFile(const std::string& path, const std::string& bytes) {
@@ -290,7 +323,7 @@ Error makeDirs(const std::string& given, unsigned mode) {
 
 Error readFile(const std::string& given, std::string& bytes) {
   calls.push_back("readFile " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   bytes.clear();
   std::uint32_t code = 0;
   fake::Failure f;
@@ -308,7 +341,7 @@ Error readFile(const std::string& given, std::string& bytes) {
 namespace {
 
 Error writeWhole(const std::string& given, std::string_view bytes, unsigned mode) {
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   fake::Failure f;
   if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
   const auto parent = fake::parentOf(path);
@@ -348,6 +381,9 @@ Error replaceFile(const std::string& given, std::string_view bytes, unsigned mod
     auto it = fake::files.find(tmp);
     if (it != fake::files.end() && !it->second.dir && !fake::busy(it->second)) fake::files.erase(it);
   };
+  // The product creates the temporary file anew after a checked delete: a
+  // Unix link there is neither deleted nor written through, and the name stays taken.
+  if (fake::isFileLink(tmp)) return osError("open", tmp, win::ERROR_FILE_EXISTS);
   Error err = writeWhole(tmp, bytes, mode);
   if (err) {
     dropTmp();
@@ -378,7 +414,8 @@ Error replaceFile(const std::string& given, std::string_view bytes, unsigned mod
 
 Error deleteFile(const std::string& given) {
   calls.push_back("deleteFile " + given);
-  const std::string path = fake::resolve(given);
+  std::string path;
+  if (const std::uint32_t refused = fake::checkedOpen(fake::resolve(given), path)) return Error{refused, {}};
   fake::Failure f;
   if (fake::takeFailure("delete", path, f)) return Error{f.code, {}};
   auto it = fake::files.find(path);
@@ -391,7 +428,9 @@ Error deleteFile(const std::string& given) {
 
 Error movePath(const std::string& givenFrom, const std::string& givenTo) {
   calls.push_back("movePath " + givenFrom + " -> " + givenTo);
-  const std::string from = fake::resolve(givenFrom), to = fake::resolve(givenTo);
+  std::string from;
+  const std::string to = fake::resolve(givenTo);
+  if (const std::uint32_t refused = fake::checkedOpen(fake::resolve(givenFrom), from)) return Error{refused, {}};
   if (const std::uint32_t refused = fake::renameRefusal("move", from, to)) return Error{refused, {}};
   auto it = fake::files.find(from);
   if (fake::files.count(to) != 0) return Error{win::ERROR_ALREADY_EXISTS, {}};
@@ -443,13 +482,13 @@ Error removeDir(const std::string& given) {
 
 bool pathExists(const std::string& given) {
   calls.push_back("pathExists " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   return fake::files.count(path) != 0;
 }
 
 Error tryOpenForWriting(const std::string& given) {
   calls.push_back("tryOpenForWriting " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   fake::Failure f;
   if (fake::takeFailure("open", path, f)) return Error{f.code, {}};
   auto it = fake::files.find(path);
@@ -461,7 +500,7 @@ Error tryOpenForWriting(const std::string& given) {
 
 PathKind pathKind(const std::string& given) {
   calls.push_back("pathKind " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   auto it = fake::files.find(path);
   if (it == fake::files.end()) return PathKind::missing;
   if (it->second.unknownKind) return PathKind::unknown;
@@ -478,14 +517,16 @@ Error listFolder(const std::string& given, std::vector<std::string>& names) {
   auto it = fake::files.find(folder);
   if (it == fake::files.end()) return Error{win::ERROR_PATH_NOT_FOUND, {}};
   if (!it->second.dir) return Error{win::ERROR_DIRECTORY, {}};
+  // Wine lists no link to nothing.
   for (const auto& [path, node] : fake::files)
-    if (fake::parentOf(path) == folder) names.push_back(path.substr(folder.size() + 1));
+    if (fake::parentOf(path) == folder && fake::files.count(fake::followed(path)) != 0)
+      names.push_back(path.substr(folder.size() + 1));
   return {};
 }
 
 Error fileIdentity(const std::string& given, FileIdentity& identity) {
   calls.push_back("fileIdentity " + given);
-  const std::string path = fake::resolve(given);
+  const std::string path = fake::followed(fake::resolve(given));
   fake::Failure f;
   if (fake::takeFailure("identity", path, f)) return Error{f.code, {}};
   auto it = fake::files.find(path);
@@ -502,6 +543,15 @@ Error fullPath(const std::string& path, std::string& full) {
   fake::Failure f;
   if (fake::takeFailure("fullpath", path, f)) return osError("GetFullPathNameW", path, f.code);
   const bool absolute = (path.size() >= 3 && path[1] == ':' && path[2] == '\\') || path.rfind("\\\\", 0) == 0;
+  if (!absolute && path.size() >= 2 && path[1] == ':') {
+    // Drive-relative (C:name): against the current folder when it is on that
+    // drive, else against the drive's root.
+    const bool sameDrive = fake::cwd.size() >= 2 && fake::cwd[1] == ':' &&
+                           std::toupper(static_cast<unsigned char>(fake::cwd[0])) ==
+                               std::toupper(static_cast<unsigned char>(path[0]));
+    full = paths::join({sameDrive ? fake::cwd : path.substr(0, 2) + "\\", path.substr(2)});
+    return {};
+  }
   full = absolute ? paths::clean(path) : paths::join({fake::cwd, path});
   return {};
 }

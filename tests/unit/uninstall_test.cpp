@@ -54,6 +54,9 @@ const Paths kInstall = {kApp, kUninstaller, kState, kStateTmp, kLauncher, kFolde
 const std::string kBackup = "C:\\Users\\user\\Backup\\Tindlewick";
 const std::string kDocuments = "C:\\Users\\user\\Documents";
 const std::string kProject = kDocuments + "\\MyProject";
+// A user's own files outside the install, which links in it lead to.
+const std::string kUserNotes = kDocuments + "\\notes.txt";
+const std::string kUserScript = kDocuments + "\\start.cmd";
 // Another profile, where the variables point in some rows.
 const Layout kOther = layoutFor("D:\\Other");
 
@@ -289,43 +292,93 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
        },
        {}, {kApp, kUninstaller, kState, kStateTmp, kFolder}, {kMoved},
        {leftText({kDocuments + "\\MyTindlewick.cmd"})}, {}, true},
-      {"the folder's value ends in the folder's name without being it (MyTindlewick): untouched and named",
+      {"the folder's value ends in the folder's name without being it (MyTindlewick): untouched; it, what bears "
+       "the install's names there and the key are named",
        [] {
          registered();
          for (const char* name : {"\\Tindlewick.exe", "\\state.json", "\\state.json.bad", "\\Uninstall.exe"})
            fake::putFile(kDocuments + "\\MyTindlewick" + name, std::string("the user's own ") + name);
          setValue(u"InstallLocation", kDocuments + "\\MyTindlewick");
        },
-       {}, {kLauncher}, {}, {leftText({kDocuments + "\\MyTindlewick"})}, {}, true},
+       {}, {kLauncher}, {},
+       {leftText({kDocuments + "\\MyTindlewick", kDocuments + "\\MyTindlewick\\Tindlewick.exe",
+                  kDocuments + "\\MyTindlewick\\Uninstall.exe", kDocuments + "\\MyTindlewick\\state.json",
+                  kDocuments + "\\MyTindlewick\\state.json.bad", kKeyShown})},
+       {}, false},
       // Relative to the current folder on drive C:, which the uninstall leaves for the system folder.
-      {"the folder's value is drive-relative (C:Users\\...): untouched and named",
+      {"the folder's value is drive-relative (C:Users\\...): untouched; it, the install's files and the key are named",
        [] {
          registered();
          setValue(u"InstallLocation", "C:Users\\user\\AppData\\Local\\Tindlewick");
          fake::cwd = "C:\\";
        },
-       {}, {kLauncher}, {}, {leftText({"C:Users\\user\\AppData\\Local\\Tindlewick"})}, {}, true},
-      {"the folder's value is not a full path: nothing in any folder is touched, it is named",
+       {}, {kLauncher}, {},
+       {leftText({"C:Users\\user\\AppData\\Local\\Tindlewick", kApp, kUninstaller, kState, kStateTmp, kKeyShown})},
+       {}, false},
+      // A refused folder value keeps the key, so the list entry still leads
+      // to the install's files that stay, each named as found from the
+      // start folder.
+      {"the folder's value is not a full path: nothing in any folder is touched; it, the install's files and the "
+       "key stay and are named",
        [] {
          registered();
+         fake::putFile(kStateBad, "{");
          setValue(u"InstallLocation", "AppData\\Local\\Tindlewick");
          fake::cwd = "C:\\Users\\user";
        },
-       {}, {kLauncher}, {}, {leftText({"AppData\\Local\\Tindlewick"})}, {}, true},
-      {"the folder's value names a user's folder: untouched and named",
+       {}, {kLauncher}, {},
+       {leftText({"AppData\\Local\\Tindlewick", kApp, kUninstaller, kState, kStateTmp, kStateBad, kKeyShown})}, {},
+       false},
+      {"the folder's value names a user's folder: untouched; it, what bears the install's names there and the key "
+       "are named",
        [] {
          registered();
          fake::putFile(kProject + "\\state.json", "the user's own state");
          fake::putFile(kProject + "\\Uninstall.exe", "the user's own program");
          setValue(u"InstallLocation", kProject);
        },
-       {}, {kLauncher}, {}, {leftText({kProject})}, {}, true},
-      {"the folder's value is a device path: untouched and named",
+       {}, {kLauncher}, {},
+       {leftText({kProject, kProject + "\\Uninstall.exe", kProject + "\\state.json", kKeyShown})}, {}, false},
+      {"the folder's value is a device path: untouched; it, the install's files and the key are named",
        [] {
          registered();
+         fake::aliases["\\\\?\\" + kFolder] = kFolder;  // as Windows reads such a path
          setValue(u"InstallLocation", "\\\\?\\" + kFolder);
        },
-       {}, {kLauncher}, {}, {leftText({"\\\\?\\" + kFolder})}, {}, true},
+       {}, {kLauncher}, {},
+       {leftText({"\\\\?\\" + kFolder, "\\\\?\\" + kApp, "\\\\?\\" + kUninstaller, "\\\\?\\" + kState,
+                  "\\\\?\\" + kStateTmp, kKeyShown})},
+       {}, false},
+      // ---- links made in Wine's drive: their delete is refused, nothing of the user's goes ----
+      {"kept state files that are links, to a user's read-only file elsewhere and to nothing: the user's file "
+       "stays, the link to it and the folder are named",
+       [] {
+         registered();
+         fake::putFile(kUserNotes, "the user's notes");
+         fake::files[kUserNotes].readOnly = true;
+         fake::putLink(kStateBad, kUserNotes);
+         fake::putLink(kFolder + "\\state.json.bad.2", "C:\\Users\\user\\gone.txt");
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kStateBad, kFolder})},
+       {kFolder}, true},
+      {"the launcher and state.json are links to a user's files elsewhere: both stay and are named, the user's "
+       "files keep their bytes",
+       [] {
+         registered();
+         fake::putFile(kUserScript, "@echo the user's own script");
+         fake::putLink(kLauncher, kUserScript);
+         fake::putFile(kUserNotes, "the user's notes");
+         fake::putLink(kState, kUserNotes);
+       },
+       {}, {kApp, kUninstaller, kStateTmp}, {kMoved}, {leftText({kState, kLauncher, kFolder})}, {kFolder}, true},
+      {"a link in the folder to another file of the folder: that file goes, the link to nothing stays in the folder",
+       [] {
+         registered();
+         fake::putFile(kFolder + "\\state.json.bad.2", "{");
+         fake::putLink(kStateBad, kFolder + "\\state.json.bad.2");
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher, kFolder + "\\state.json.bad.2"}, {kMoved},
+       {leftText({kFolder})}, {kFolder}, true},
       // ---- the kept state files ----
       {"every kept state file goes, in any letter case; another name, or one below, keeps the folder",
        [] {

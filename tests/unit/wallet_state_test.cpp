@@ -309,6 +309,10 @@ std::string goodFile() {
 using Listing = std::map<std::string, std::string>;
 const std::string kFolderEntry = "<folder>";
 const std::string kOurs = "<ours>";
+// A Unix link made in Wine's drive (fake::putLink), to a file of the user's
+// outside the folder, which must keep its bytes whatever the saves do.
+const std::string kLinkEntry = "<link>";
+const std::string kUserText = "C:\\Users\\user\\Documents\\letter.txt";
 
 Listing folderNow() {
   Listing out;
@@ -318,7 +322,7 @@ Listing folderNow() {
     if (path.size() <= kFolder.size() + 1 || path.compare(0, kFolder.size() + 1, kFolder + "\\") != 0) continue;
     const std::string name = path.substr(kFolder.size() + 1);
     if (name.find('\\') != std::string::npos) continue;
-    out[name] = node.dir ? kFolderEntry : node.bytes == ours ? kOurs : node.bytes;
+    out[name] = node.dir ? kFolderEntry : node.unixLink ? kLinkEntry : node.bytes == ours ? kOurs : node.bytes;
   }
   return out;
 }
@@ -480,6 +484,30 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
          fake::files[kPath].target = "C:\\elsewhere\\state.json";
        },
        nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
+      // Wine shows a Unix link as its target: the move refuses it as not in
+      // the folder, so the user's file never leaves its own folder; the
+      // save's rename replaces the link itself.
+      {"a Unix link at state.json to a user's text file elsewhere",
+       [] {
+         fake::putFile(kUserText, "Dear Sir, not JSON at all");
+         fake::putLink(kPath, kUserText);
+       },
+       nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
+      {"state.json.tmp a Unix link to a user's file elsewhere: no save writes through it",
+       [&] {
+         file(good)();
+         fake::putFile(kUserText, "Dear Sir, not JSON at all");
+         fake::putLink(kPath + ".tmp", kUserText);
+       },
+       nullptr, true, 1, {"", false, {{"state.json", good}, {"state.json.tmp", kLinkEntry}}}},
+      {"state.json.bad a Unix link to nothing: taken, never replaced",
+       [&] {
+         file(unusable)();
+         fake::putLink(kPath + ".bad", "C:\\Users\\user\\gone.txt");
+       },
+       nullptr, false, 1,
+       {"state.json.bad.2", true,
+        {{"state.json", kOurs}, {"state.json.bad", kLinkEntry}, {"state.json.bad.2", unusable}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -487,6 +515,7 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
     setAsideStateFile = false;
     statePath = kPath;
     c.arrange();
+    const std::string userText = fake::fileBytes(kUserText);
     loadState();
     EXPECT_EQ(state.Identity, c.loaded ? kGoodIdentity : workedExampleIdentity);
     EXPECT_EQ(static_cast<int>(fake::callsStartingWith("readFile " + kPath).size()), c.reads);
@@ -517,6 +546,7 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
       EXPECT_TRUE(fake::callsStartingWith("movePath").empty()) << "second save";
       expectSave({"", c.first.writes, c.first.folder}, before, "second save");
     }
+    EXPECT_EQ(fake::fileBytes(kUserText), userText) << "the user's file outside the folder";
   }
 }
 

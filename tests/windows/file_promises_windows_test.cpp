@@ -256,7 +256,8 @@ TEST(ReplaceFilePromise, FlushedThenClosedThenRenamed) {
   };
   EXPECT_EQ(plat::replaceFile(path, "{\"new\": 1}", 0600).text, "");
   EXPECT_EQ(s.calls({"CreateFileW", "WriteFile", "FlushFileBuffers", "CloseHandle", "MoveFileExW", "DeleteFileW"}),
-            (Calls{"CreateFileW state.json.tmp", "WriteFile state.json.tmp", "FlushFileBuffers state.json.tmp",
+            (Calls{"CreateFileW state.json.tmp", "CreateFileW state.json.tmp", "WriteFile state.json.tmp",
+                   "FlushFileBuffers state.json.tmp",
                    "CloseHandle state.json.tmp", "MoveFileExW state.json.tmp state.json"}));
   // Replacing, and done on the disk when the call returns.
   EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
@@ -425,15 +426,18 @@ TEST(DeleteFilePromise, ReadOnlyMarkClearedBeforeTheDelete) {
   wraps::real::SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   wraps::Session s(paths::parent(path));
   DWORD set = 0xFFFFFFFF;
-  hooks::SetFileAttributesW = [&](LPCWSTR p, DWORD attributes) {
-    set = attributes;
-    return real::SetFileAttributesW(p, attributes);
+  hooks::SetFileInformationByHandle = [&](HANDLE h, FILE_INFO_BY_HANDLE_CLASS level, LPVOID info, DWORD size) {
+    if (level == FileBasicInfo) set = static_cast<FILE_BASIC_INFO*>(info)->FileAttributes;
+    return real::SetFileInformationByHandle(h, level, info, size);
   };
   EXPECT_EQ(plat::deleteFile(path).code, 0u);
   EXPECT_FALSE(scratch::exists(path));
-  const Calls steps = s.calls({"SetFileAttributesW", "DeleteFileW"});
-  EXPECT_EQ(steps, (Calls{"SetFileAttributesW Tindlewick.cmd", "DeleteFileW Tindlewick.cmd"}));
+  // Both through the one handle opened for the delete, the mark first.
+  const Calls steps = s.calls({"SetFileInformationByHandle", "DeleteFileW", "SetFileAttributesW"});
+  EXPECT_EQ(steps, (Calls{"SetFileInformationByHandle Tindlewick.cmd basic",
+                          "SetFileInformationByHandle Tindlewick.cmd disposition"}));
   EXPECT_EQ(set & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(s.openHandles(), Calls{});
 }
 
 // The codes the uninstall branches on: gone already, or in use (the simulator
@@ -476,7 +480,7 @@ TEST(DeleteFilePromise, FailuresReturnTheSystemsCode) {
       {"refused, as the system says",
        [&] {
          scratch::put(path, "x");
-         hooks::DeleteFileW = wraps::fail(FALSE, ERROR_LOCK_VIOLATION);
+         hooks::SetFileInformationByHandle = wraps::fail(FALSE, ERROR_LOCK_VIOLATION);
          return path;
        },
        ERROR_LOCK_VIOLATION, true},
@@ -490,6 +494,7 @@ TEST(DeleteFilePromise, FailuresReturnTheSystemsCode) {
       wraps::Session s(folder);
       target = row.arrange();
       code = plat::deleteFile(target).code;
+      for (const std::string& left : s.openHandles()) EXPECT_NE(left.rfind("file ", 0), 0u) << left << " left open";
     }
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;

@@ -39,7 +39,7 @@ TEST(MovePathPromise, APlainRenameThatNeverReplacesAndPassesTheCodeOn) {
   struct Row {
     const char* name;
     std::function<void()> arrange;  // from holds "from" unless it says otherwise
-    DWORD inject;                   // the system's answer to the rename; 0: the real one
+    DWORD inject;                   // the system's answer to the rename through the handle; 0: the real one
     Codes codes;                    // what movePath may return
     const char* fromAfter;          // contents, or "<missing>"
     const char* toAfter;
@@ -77,19 +77,22 @@ TEST(MovePathPromise, APlainRenameThatNeverReplacesAndPassesTheCodeOn) {
     scratch::put(from, "from");
     if (row.arrange) row.arrange();
     std::uint32_t code = 0;
-    std::vector<DWORD> flags;
     {
       wraps::Session s(folder);
-      hooks::MoveFileExW = [&](LPCWSTR f, LPCWSTR t, DWORD given) {
-        flags.push_back(given);
-        if (row.inject == 0) return real::MoveFileExW(f, t, given);
-        SetLastError(row.inject);
-        return FALSE;
+      hooks::SetFileInformationByHandle = [&](HANDLE h, FILE_INFO_BY_HANDLE_CLASS level, LPVOID info, DWORD size) {
+        if (level == FileRenameInfo && row.inject != 0) {
+          SetLastError(row.inject);
+          return FALSE;
+        }
+        return real::SetFileInformationByHandle(h, level, info, size);
       };
       code = plat::movePath(from, to).code;
-      // One plain rename: no replacing, no copy to another volume, no retry.
-      EXPECT_EQ(s.calls(), Calls{"MoveFileExW Uninstall.exe Tindlewick-uninstall-0123456789abcdef.exe"});
-      EXPECT_EQ(flags, std::vector<DWORD>{0});
+      // At most one rename, through the handle that was checked; no path-based
+      // rename, no copy, no retry; nothing left open.
+      EXPECT_EQ(s.count("MoveFileExW"), 0);
+      const Calls sets = s.calls({"SetFileInformationByHandle"});
+      EXPECT_LE(std::count(sets.begin(), sets.end(), "SetFileInformationByHandle Uninstall.exe rename"), 1);
+      for (const std::string& left : s.openHandles()) EXPECT_NE(left.rfind("file ", 0), 0u) << left << " left open";
     }
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;
@@ -104,20 +107,16 @@ TEST(MovePathPromise, APlainRenameThatNeverReplacesAndPassesTheCodeOn) {
   }
 }
 
-TEST(MovePathPromise, AFolderMovesWithItsContent) {
+// Only files are moved: the simulator moves aside a state file, the
+// uninstall its own program.
+TEST(MovePathPromise, AFolderIsNotMoved) {
   const std::string folder = scratch::folder("move-folder");
   const std::string from = scratch::folder("move-folder\\Tindlewick");
   scratch::put(paths::join({from, "notes.txt"}), "mine");
   const std::string to = paths::join({folder, "Tindlewick-old"});
-  EXPECT_EQ(plat::movePath(from, to).code, 0u);
-  EXPECT_FALSE(scratch::exists(from));
-  EXPECT_TRUE(scratch::holds(paths::join({to, "notes.txt"}), "mine"));
-  // And never into a folder that is there already.
-  scratch::folder("move-folder\\Tindlewick");
-  const std::uint32_t code = plat::movePath(from, to).code;
-  EXPECT_TRUE(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) << code;
-  EXPECT_TRUE(scratch::exists(from));
-  EXPECT_TRUE(scratch::holds(paths::join({to, "notes.txt"}), "mine"));
+  EXPECT_EQ(plat::movePath(from, to).code, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(scratch::holds(paths::join({from, "notes.txt"}), "mine"));
+  EXPECT_FALSE(scratch::exists(to));
 }
 
 // ---- removeDir -----------------------------------------------------------------

@@ -54,7 +54,9 @@
   X(GetFileInformationByHandle, BOOL, (HANDLE file, LPBY_HANDLE_FILE_INFORMATION info), (file, info)) \
   X(FindFirstFileExW, HANDLE, (LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID found, FINDEX_SEARCH_OPS search, LPVOID filter, DWORD flags), (pattern, level, found, search, filter, flags)) \
   X(FindNextFileW, BOOL, (HANDLE search, LPWIN32_FIND_DATAW found), (search, found)) \
-  X(FindClose, BOOL, (HANDLE search), (search))
+  X(FindClose, BOOL, (HANDLE search), (search)) \
+  X(SetFileInformationByHandle, BOOL, (HANDLE file, FILE_INFO_BY_HANDLE_CLASS level, LPVOID info, DWORD size), (file, level, info, size)) \
+  X(GetFinalPathNameByHandleW, DWORD, (HANDLE file, LPWSTR buffer, DWORD size, DWORD flags), (file, buffer, size, flags))
 // clang-format on
 
 namespace wraps {
@@ -85,7 +87,8 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Every call, in order: "CreateFileW state.json.tmp", "CloseHandle state.json.tmp",
-  // "MoveFileExW state.json.tmp state.json".
+  // "MoveFileExW state.json.tmp state.json", "SetFileInformationByHandle
+  // state.json disposition" (the class: basic, disposition, rename).
   std::vector<std::string> calls() const;
   // Only the calls of these procedures.
   std::vector<std::string> calls(std::initializer_list<const char*> procs) const;

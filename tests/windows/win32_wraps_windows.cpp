@@ -46,6 +46,10 @@ void describe(std::string& out, HANDLE handle) {
   const auto it = open.find(handle);
   if (it != open.end()) out += " " + it->second.substr(it->second.find(' ') + 1);
 }
+void describe(std::string& out, FILE_INFO_BY_HANDLE_CLASS level) {
+  out += level == FileBasicInfo ? " basic" : level == FileDispositionInfo ? " disposition"
+       : level == FileRenameInfo ? " rename" : " class " + std::to_string(level);
+}
 void describe(std::string& out, LPPROC_THREAD_ATTRIBUTE_LIST list) { describe(out, static_cast<HANDLE>(list)); }
 void describe(std::string& out, LPCVOID view) { describe(out, const_cast<HANDLE>(view)); }
 template <typename T>
