@@ -34,7 +34,7 @@ std::string fixture(const char* below) {
 // The bytes at path, "<missing>" when it cannot be read.
 std::string contents(const std::string& path) {
   std::string bytes;
-  return plat::readFile(path, bytes).empty() ? bytes : "<missing>";
+  return plat::readFile(path, bytes) ? "<missing>" : bytes;
 }
 
 // Whether anything at all is at path, a link to nothing included: creating a
@@ -85,7 +85,7 @@ TEST_F(Links, DeleteAndMoveActOnlyOnAFileOfTheFolder) {
     SCOPED_TRACE(row.name);
     const std::string path = fixture(row.path);
     const std::uint32_t code =
-        row.moveTo == nullptr ? plat::deleteFile(path) : plat::movePath(path, fixture(row.moveTo));
+        (row.moveTo == nullptr ? plat::deleteFile(path) : plat::movePath(path, fixture(row.moveTo))).code;
     EXPECT_EQ(code, row.code);
     EXPECT_EQ(contents(path), row.after);
     if (row.outside != nullptr) EXPECT_EQ(contents(fixture(row.outside)), row.outsideHas);
@@ -98,9 +98,9 @@ TEST_F(Links, DeleteAndMoveActOnlyOnAFileOfTheFolder) {
 TEST_F(Links, AMoveNeverReplacesALinkToNothing) {
   const std::string from = fixture("install\\plain-taken.txt");
   const std::string taken = fixture("install\\taken");
-  ASSERT_EQ(plat::writeFile(from, "mine", 0600), "");
+  ASSERT_EQ(plat::writeFile(from, "mine", 0600).text, "");
   ASSERT_TRUE(nameTaken(taken));
-  EXPECT_EQ(plat::movePath(from, taken), static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(plat::movePath(from, taken).code, static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS));
   EXPECT_EQ(contents(from), "mine");
   EXPECT_TRUE(nameTaken(taken));
   EXPECT_EQ(contents(taken), "<missing>");  // still the link to nothing
@@ -111,11 +111,11 @@ TEST_F(Links, AMoveNeverReplacesALinkToNothing) {
 TEST_F(Links, ReplacingALinkReplacesTheLinkNotItsTarget) {
   const std::string link = fixture("install\\link-over");
   ASSERT_EQ(contents(link), "over");
-  EXPECT_EQ(plat::replaceFile(link, "{\"new\": 1}", 0600), "");
+  EXPECT_EQ(plat::replaceFile(link, "{\"new\": 1}", 0600).text, "");
   EXPECT_EQ(contents(link), "{\"new\": 1}");
   EXPECT_EQ(contents(fixture("user\\over.txt")), "over");
   // Now a file of the folder: deleted as any other.
-  EXPECT_EQ(plat::deleteFile(link), 0u);
+  EXPECT_EQ(plat::deleteFile(link).code, 0u);
   EXPECT_EQ(contents(fixture("user\\over.txt")), "over");
 }
 
@@ -126,7 +126,7 @@ TEST_F(Links, ASaveNeverWritesThroughALinkAtItsTemporaryFile) {
   for (const char* name : {"install\\saved", "install\\saved-2"}) {
     SCOPED_TRACE(name);
     const std::string path = fixture(name);
-    const std::string err = plat::replaceFile(path, "{\"new\": 1}", 0600);
+    const std::string err = plat::replaceFile(path, "{\"new\": 1}", 0600).text;
     EXPECT_EQ(err.rfind("open " + path + ".tmp: ", 0), 0u) << err;
     EXPECT_EQ(contents(path), "saved");
     EXPECT_TRUE(nameTaken(path + ".tmp"));
