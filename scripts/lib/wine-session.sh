@@ -16,6 +16,7 @@
 
 WS_PREFIX=""
 WS_XVFB_PID=""
+WS_SERVER_PID=""
 WS_OWN_DISPLAY=0
 WS_SCREEN_SIZE="${WS_SCREEN_SIZE:-1280x1024x24}"
 
@@ -25,13 +26,24 @@ ws_cleanup() {
   if [ -n "$WS_PREFIX" ] && [ -d "$WS_PREFIX" ]; then
     # Ends every Wine process of this prefix, and only of this prefix.
     WINEPREFIX="$WS_PREFIX" wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX="$WS_PREFIX" wineserver -w >/dev/null 2>&1 || true
+    if [ -n "$WS_SERVER_PID" ]; then
+      # A server kept up (-p) outlives -k: it is ended by its id, once it is
+      # known to be a wineserver still.
+      if [[ "$(cat "/proc/$WS_SERVER_PID/comm" 2>/dev/null)" == wineserver* ]]; then
+        kill "$WS_SERVER_PID" 2>/dev/null
+        for _ in $(seq 1 50); do kill -0 "$WS_SERVER_PID" 2>/dev/null || break; sleep 0.1; done
+      fi
+    else
+      WINEPREFIX="$WS_PREFIX" wineserver -w >/dev/null 2>&1 || true
+    fi
     rm -rf -- "$WS_PREFIX"
   fi
   WS_PREFIX=""
+  WS_SERVER_PID=""
   if [ -n "$WS_XVFB_PID" ]; then
     kill "$WS_XVFB_PID" 2>/dev/null || true
-    wait "$WS_XVFB_PID" 2>/dev/null || true
+    # Not always this shell's child (the fixture's clean-up is another process).
+    for _ in $(seq 1 50); do kill -0 "$WS_XVFB_PID" 2>/dev/null || break; sleep 0.1; done
   fi
   WS_XVFB_PID=""
 }
@@ -92,7 +104,7 @@ ws_check_tools() {
 # Boots a fresh prefix (WS_PREFIX, exported as WINEPREFIX) with the settings
 # every layer needs.
 ws_boot_prefix() {
-  WS_PREFIX=$(mktemp -d /tmp/tw-wineprefix.XXXXXX)
+  [ -n "$WS_PREFIX" ] || WS_PREFIX=$(mktemp -d /tmp/tw-wineprefix.XXXXXX)
   export WINEPREFIX="$WS_PREFIX"
   export WINEARCH=win64
   export WINEDEBUG=-all
@@ -142,7 +154,7 @@ ws_winpath() {
 
 ws_session_load() {
   [ -f "$1" ] || return 1
-  WINEPREFIX="" DISPLAY="" WS_XVFB_PID="" WS_FRESH=0
+  WINEPREFIX="" DISPLAY="" WS_XVFB_PID="" WS_SERVER_PID="" WS_FRESH=0
   # shellcheck disable=SC1090
   . "$1"
   WS_PREFIX=$WINEPREFIX
@@ -164,27 +176,38 @@ ws_session_stop() {
 
 ws_session_write() {
   local tmp="$1.tmp"
-  printf 'WINEPREFIX=%q\nDISPLAY=%q\nWS_XVFB_PID=%q\nWS_FRESH=%q\n' \
-    "$WINEPREFIX" "$DISPLAY" "$WS_XVFB_PID" "$2" >"$tmp" && mv -f -- "$tmp" "$1"
+  printf 'WINEPREFIX=%q\nDISPLAY=%q\nWS_XVFB_PID=%q\nWS_SERVER_PID=%q\nWS_FRESH=%q\n' \
+    "$WINEPREFIX" "$DISPLAY" "$WS_XVFB_PID" "$WS_SERVER_PID" "$2" >"$tmp" && mv -f -- "$tmp" "$1"
 }
 
 ws_session_open() {
-  local file=$1 adopt=${2:-} lock
-  exec {lock}>"$file.lock"
-  flock "$lock"
+  # The lock is held by flock alone (-o): the processes the session leaves
+  # running must not inherit it.
+  flock -o "$1.lock" bash -c '. "$0"; ws_session_open_locked "$@"' \
+    "${BASH_SOURCE[0]}" "$@" || return 1
+  ws_session_load "$1"
+}
+
+ws_session_open_locked() {
+  local file=$1 adopt=${2:-}
   if ws_session_load "$file" && [ -d "$WINEPREFIX" ] && ws_xvfb_alive &&
      { [ "$adopt" != --adopt ] || [ "$WS_FRESH" = 1 ]; }; then
     [ "$adopt" = --adopt ] && ws_session_write "$file" 0
-    WINEPREFIX="$WS_PREFIX" wineserver -p </dev/null >/dev/null 2>&1
-    exec {lock}>&-
     return 0
   fi
   ws_session_stop "$file"
   local fresh=1
   [ "$adopt" = --adopt ] && fresh=0
-  if ! { ws_check_tools && ws_start_xvfb && ws_boot_prefix; }; then
+  ws_check_tools && ws_start_xvfb || { ws_cleanup; return 1; }
+  WS_PREFIX=$(mktemp -d /tmp/tw-wineprefix.XXXXXX)
+  export WINEPREFIX="$WS_PREFIX"
+  # The prefix's server, kept up between programs (-p) and in the
+  # foreground (-f) so that its id is known: it saves a start per program and
+  # keeps Wine's file renames at a server's start from running mid-run.
+  setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+  WS_SERVER_PID=$!
+  if ! ws_boot_prefix; then
     ws_cleanup
-    exec {lock}>&-
     return 1
   fi
   # Wine's crash dialog would wait for a click until the time bound; without
@@ -192,9 +215,7 @@ ws_session_open() {
   # backtrace lands in the program's output.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
     ws_log "Wine's crash dialog stays on: a crash waits for the time bound"
-  wineserver -p </dev/null >/dev/null 2>&1
   ws_session_write "$file" "$fresh"
-  exec {lock}>&-
 }
 
 # Runs a driver program (tw_e2e.exe, tw_run.exe) in the current session and
