@@ -1,4 +1,4 @@
-# Shared by scripts/run and scripts/e2e: one throw-away Wine session.
+# Shared by scripts/run and the Wine tests: one throw-away Wine session.
 #
 #   . scripts/lib/wine-session.sh
 #   wine_session_start [--own-display | --user-display]
@@ -16,6 +16,7 @@
 
 WS_PREFIX=""
 WS_XVFB_PID=""
+WS_SERVER_PID=""
 WS_OWN_DISPLAY=0
 WS_SCREEN_SIZE="${WS_SCREEN_SIZE:-1280x1024x24}"
 
@@ -25,13 +26,24 @@ ws_cleanup() {
   if [ -n "$WS_PREFIX" ] && [ -d "$WS_PREFIX" ]; then
     # Ends every Wine process of this prefix, and only of this prefix.
     WINEPREFIX="$WS_PREFIX" wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX="$WS_PREFIX" wineserver -w >/dev/null 2>&1 || true
+    if [ -n "$WS_SERVER_PID" ]; then
+      # A server kept up (-p) outlives -k: it is ended by its id, once it is
+      # known to be a wineserver still.
+      if [[ "$(cat "/proc/$WS_SERVER_PID/comm" 2>/dev/null)" == wineserver* ]]; then
+        kill "$WS_SERVER_PID" 2>/dev/null
+        for _ in $(seq 1 50); do kill -0 "$WS_SERVER_PID" 2>/dev/null || break; sleep 0.1; done
+      fi
+    else
+      WINEPREFIX="$WS_PREFIX" wineserver -w >/dev/null 2>&1 || true
+    fi
     rm -rf -- "$WS_PREFIX"
   fi
   WS_PREFIX=""
+  WS_SERVER_PID=""
   if [ -n "$WS_XVFB_PID" ]; then
     kill "$WS_XVFB_PID" 2>/dev/null || true
-    wait "$WS_XVFB_PID" 2>/dev/null || true
+    # Not always this shell's child (the fixture's clean-up is another process).
+    for _ in $(seq 1 50); do kill -0 "$WS_XVFB_PID" 2>/dev/null || break; sleep 0.1; done
   fi
   WS_XVFB_PID=""
 }
@@ -48,7 +60,7 @@ ws_start_xvfb() {
   local fdfile
   fdfile=$(mktemp /tmp/tw-xvfb.XXXXXX)
   Xvfb -displayfd 3 -screen 0 "$WS_SCREEN_SIZE" -nolisten tcp -noreset \
-    3>"$fdfile" >/dev/null 2>&1 &
+    3>"$fdfile" </dev/null >/dev/null 2>&1 &
   WS_XVFB_PID=$!
   local n=""
   for _ in $(seq 1 100); do
@@ -68,9 +80,7 @@ ws_start_xvfb() {
 
 wine_session_start() {
   local mode="${1:---own-display}"
-  for tool in wine wineserver; do
-    command -v "$tool" >/dev/null || { ws_log "$tool not found (install the wine package)"; return 1; }
-  done
+  ws_check_tools || return 1
   trap ws_on_exit EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
@@ -82,8 +92,19 @@ wine_session_start() {
     command -v Xvfb >/dev/null || { ws_log "Xvfb not found (install the xvfb package)"; return 1; }
     ws_start_xvfb || return 1
   fi
+  ws_boot_prefix
+}
 
-  WS_PREFIX=$(mktemp -d /tmp/tw-wineprefix.XXXXXX)
+ws_check_tools() {
+  for tool in wine wineserver; do
+    command -v "$tool" >/dev/null || { ws_log "$tool not found (install the wine package)"; return 1; }
+  done
+}
+
+# Boots a fresh prefix (WS_PREFIX, exported as WINEPREFIX) with the settings
+# every layer needs.
+ws_boot_prefix() {
+  [ -n "$WS_PREFIX" ] || WS_PREFIX=$(mktemp -d /tmp/tw-wineprefix.XXXXXX)
   export WINEPREFIX="$WS_PREFIX"
   export WINEARCH=win64
   export WINEDEBUG=-all
@@ -116,7 +137,89 @@ ws_winpath() {
   printf 'Z:%s' "${p//\//\\}"
 }
 
-# Runs a driver program (tw_e2e.exe) under the session and relays its output.
+# ---- a session kept between commands (CTest's wine fixture) ------------------
+# The session is described by a file of shell assignments (WINEPREFIX,
+# DISPLAY, WS_XVFB_PID, WS_FRESH):
+#   ws_session_open FILE [--adopt]   reuses the session FILE names when it is
+#       alive, else starts one and writes FILE. With --adopt (the fixture's
+#       set-up) only a session in which nothing but test listings ran
+#       (WS_FRESH=1) is reused; any other is stopped first, so every run of
+#       the tests starts from a fresh prefix.
+#   ws_session_load FILE             exports the session's variables
+#   ws_session_stop FILE             ends it by its ids and removes the prefix
+# The Xvfb and the prefix's wineserver (-p: kept up between programs, which
+# saves its start and keeps Wine's file renames at start-up from running
+# mid-run) are detached from the caller's output, so a test that starts them
+# ends at once.
+
+ws_session_load() {
+  [ -f "$1" ] || return 1
+  WINEPREFIX="" DISPLAY="" WS_XVFB_PID="" WS_SERVER_PID="" WS_FRESH=0
+  # shellcheck disable=SC1090
+  . "$1"
+  WS_PREFIX=$WINEPREFIX
+  export WINEPREFIX DISPLAY WINEARCH=win64 WINEDEBUG=-all
+  unset WINELOADERNOEXEC WINEDLLOVERRIDES
+}
+
+ws_xvfb_alive() {
+  [ -n "$WS_XVFB_PID" ] && [ "$(cat "/proc/$WS_XVFB_PID/comm" 2>/dev/null)" = Xvfb ]
+}
+
+ws_session_stop() {
+  ws_session_load "$1" || return 0
+  # Only an Xvfb by the id recorded; a recycled id is left alone.
+  ws_xvfb_alive || WS_XVFB_PID=""
+  ws_cleanup
+  rm -f -- "$1"
+}
+
+ws_session_write() {
+  local tmp="$1.tmp"
+  printf 'WINEPREFIX=%q\nDISPLAY=%q\nWS_XVFB_PID=%q\nWS_SERVER_PID=%q\nWS_FRESH=%q\n' \
+    "$WINEPREFIX" "$DISPLAY" "$WS_XVFB_PID" "$WS_SERVER_PID" "$2" >"$tmp" && mv -f -- "$tmp" "$1"
+}
+
+ws_session_open() {
+  # The lock is held by flock alone (-o): the processes the session leaves
+  # running must not inherit it.
+  flock -o "$1.lock" bash -c '. "$0"; ws_session_open_locked "$@"' \
+    "${BASH_SOURCE[0]}" "$@" || return 1
+  ws_session_load "$1"
+}
+
+ws_session_open_locked() {
+  local file=$1 adopt=${2:-}
+  if ws_session_load "$file" && [ -d "$WINEPREFIX" ] && ws_xvfb_alive &&
+     { [ "$adopt" != --adopt ] || [ "$WS_FRESH" = 1 ]; }; then
+    [ "$adopt" = --adopt ] && ws_session_write "$file" 0
+    return 0
+  fi
+  ws_session_stop "$file"
+  local fresh=1
+  [ "$adopt" = --adopt ] && fresh=0
+  ws_check_tools && ws_start_xvfb || { ws_cleanup; return 1; }
+  WS_PREFIX=$(mktemp -d /tmp/tw-wineprefix.XXXXXX)
+  export WINEPREFIX="$WS_PREFIX"
+  # The prefix's server, kept up between programs (-p) and in the
+  # foreground (-f) so that its id is known: it saves a start per program and
+  # keeps Wine's file renames at a server's start from running mid-run.
+  setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+  WS_SERVER_PID=$!
+  if ! ws_boot_prefix; then
+    ws_cleanup
+    return 1
+  fi
+  # Wine's crash dialog would wait for a click until the time bound; without
+  # it a crashing program ends at once with its exception's code, and Wine's
+  # backtrace lands in the program's output.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
+    ws_log "Wine's crash dialog stays on: a crash waits for the time bound"
+  ws_session_write "$file" "$fresh"
+}
+
+# Runs a driver program (tw_e2e.exe, tw_run.exe) in the current session and
+# answers the lines it prints to ask something of this side:
 #   ws_run_driver <screens folder> <time limit, s> <driver.exe> [args...]
 # The driver is given --screens <marker folder>; each "SCREENSHOT <name> x y
 # w h" line it prints is answered by taking the X server's picture of that
@@ -130,11 +233,18 @@ ws_winpath() {
 ws_run_driver() {
   local screens=$1 limit=$2 driver=$3
   shift 3
-  local markers rcfile
+  local markers out pid
   markers=$(mktemp -d /tmp/tw-screens.XXXXXX)
-  rcfile="$markers/driver.rc"
+  out="$markers/driver.out"
   mkdir -p "$screens"
   WS_PASSED=0 WS_FAILED=0 WS_DRIVER_RC=0 WS_SHOTS=""
+  # The output goes to a file that is followed until the driver ends: a
+  # process it left running (a simulator it could not end) may hold the file
+  # open without holding this up.
+  : >"$out"
+  timeout --kill-after=10 "$limit" wine "$driver" --screens "$(ws_winpath "$markers")" "$@" \
+    </dev/null >"$out" 2>&1 &
+  pid=$!
   local line name x y w h
   while IFS= read -r line; do
     line=${line%$'\r'}
@@ -163,13 +273,8 @@ ws_run_driver() {
       "FAIL - "*) WS_FAILED=$((WS_FAILED + 1)); printf '%s\n' "$line" ;;
       *) printf '%s\n' "$line" ;;
     esac
-  done < <(
-    timeout --kill-after=10 "$limit" wine "$driver" --screens "$(ws_winpath "$markers")" "$@" 2>&1
-    echo $? >"$rcfile"
-    # A process the driver left running in this prefix (a simulator it could
-    # not end) would hold this pipe open, and the loop would wait for ever.
-    wineserver -k >/dev/null 2>&1 || true
-  )
-  WS_DRIVER_RC=$(cat "$rcfile" 2>/dev/null || echo 1)
+  done < <(tail -s 0.2 -n +1 -f --pid="$pid" "$out")
+  wait "$pid"
+  WS_DRIVER_RC=$?
   rm -rf -- "$markers"
 }
