@@ -289,9 +289,10 @@ constexpr Way ways[] = {
 constexpr bool inKindOrder() {
   for (std::size_t i = 0; i < std::size(ways); ++i)
     if (static_cast<std::size_t>(ways[i].kind) != i) return false;
-  return std::size(ways) == static_cast<std::size_t>(Kind::keptKey) + 1;
+  return true;
 }
-static_assert(inKindOrder(), "one row per kind, in Kind's order");
+static_assert(inKindOrder(), "the rows in Kind's order");
+static_assert(std::size(ways) == static_cast<std::size_t>(Kind::keptKey) + 1, "one row per kind");
 
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the

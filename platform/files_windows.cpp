@@ -213,10 +213,10 @@ Error deleteFile(const std::string& path) {
   DWORD code = openChecked(path, file);
   if (code != 0) return Error{code, {}};
   // A read-only file refuses the delete: its mark goes first, on the same file.
-  BY_HANDLE_FILE_INFORMATION now;
-  if (GetFileInformationByHandle(file, &now) && (now.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
     FILE_BASIC_INFO basic{};  // times of 0: left as they are
-    basic.FileAttributes = now.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    basic.FileAttributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would change nothing
     SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
   }

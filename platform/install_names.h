@@ -15,7 +15,7 @@ template <std::size_t N>
 struct Name {
   char utf8[N] = {};
   char16_t utf16[N] = {};
-  constexpr Name(const char (&name)[N]) {
+  constexpr explicit Name(const char (&name)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
       utf8[i] = name[i];
       utf16[i] = static_cast<char16_t>(name[i]);
