@@ -235,7 +235,32 @@ Next removeFolder(const std::string& path) {
   return Next::goOn;
 }
 
-Next leaveAlone(const std::string&) { return Next::goOn; }
+// How a part is removed: one of the functions above, or not at all.
+enum class Removal { app, file, keptFiles, launcher, key, uninstaller, self, folder, none };
+
+Next remove(Removal removal, const std::string& path) {
+  switch (removal) {
+    case Removal::app:
+      return removeApp(path);
+    case Removal::file:
+      return removeFile(path);
+    case Removal::keptFiles:
+      return removeKeptFiles(path);
+    case Removal::launcher:
+      return removeLauncher(path);
+    case Removal::key:
+      return removeKey(path);
+    case Removal::uninstaller:
+      return removeUninstaller(path);
+    case Removal::self:
+      return removeSelf(path);
+    case Removal::folder:
+      return removeFolder(path);
+    case Removal::none:
+      break;
+  }
+  return Next::goOn;
+}
 
 // How what stays of a part is found once it has been removed.
 enum class Check {
@@ -271,20 +296,20 @@ void nameWhatStays(Check check, const std::string& path, std::string& left) {
 // stays of it is found afterwards. Every part passes both.
 struct Way {
   Kind kind;
-  Next (*remove)(const std::string& path);
+  Removal remove;
   Check check;
 };
 constexpr Way ways[] = {
-    {Kind::app, removeApp, Check::ifThere},
-    {Kind::file, removeFile, Check::ifThere},
-    {Kind::keptFiles, removeKeptFiles, Check::keptFiles},
-    {Kind::launcher, removeLauncher, Check::ifThere},
-    {Kind::key, removeKey, Check::key},
-    {Kind::uninstaller, removeUninstaller, Check::ifThere},
-    {Kind::self, removeSelf, Check::ifThere},
-    {Kind::folder, removeFolder, Check::ifThere},
-    {Kind::refused, leaveAlone, Check::always},
-    {Kind::keptKey, leaveAlone, Check::key},
+    {Kind::app, Removal::app, Check::ifThere},
+    {Kind::file, Removal::file, Check::ifThere},
+    {Kind::keptFiles, Removal::keptFiles, Check::keptFiles},
+    {Kind::launcher, Removal::launcher, Check::ifThere},
+    {Kind::key, Removal::key, Check::key},
+    {Kind::uninstaller, Removal::uninstaller, Check::ifThere},
+    {Kind::self, Removal::self, Check::ifThere},
+    {Kind::folder, Removal::folder, Check::ifThere},
+    {Kind::refused, Removal::none, Check::always},
+    {Kind::keptKey, Removal::none, Check::key},
 };
 constexpr bool inKindOrder() {
   for (std::size_t i = 0; i < std::size(ways); ++i)
@@ -362,7 +387,7 @@ void uninstall(const std::string& ownPath) {
 
   for (const Part& part : parts.items) {
     const Way& way = ways[static_cast<std::size_t>(part.kind)];
-    if (way.remove(part.path) == Next::stop) return;
+    if (remove(way.remove, part.path) == Next::stop) return;
     nameWhatStays(way.check, part.path, left);
   }
 
