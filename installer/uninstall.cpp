@@ -164,12 +164,11 @@ Item itemPath(const std::string& value, const std::string& laidOut, std::string_
 // The kept state files directly in folder, into files: never below it,
 // never another name.
 void keptFiles(const std::string& folder, std::vector<std::string>& files) {
+  std::vector<std::string> names;
   // A folder that cannot be listed keeps whatever it holds, and is named.
-  if (plat::listFolder(folder, files)) return;
-  std::size_t kept = 0;
-  for (const std::string& name : files)
-    if (kept::isKeptStateName(name)) files[kept++] = paths::join({folder, name});
-  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
+  if (plat::listFolder(folder, names)) return;
+  for (const std::string& name : names)
+    if (kept::isKeptStateName(name)) files.push_back(paths::join({folder, name}));
 }
 
 void addLine(std::string& lines, const std::string& line) {
