@@ -96,6 +96,8 @@ enum class Kind {
   folder,       // removed only when empty and not a link, else marked
   refused,      // a value of the key that names nothing the install made: never touched
   keptKey,      // the uninstall key while its folder value is refused: kept, so still named
+  foundFile,    // a file of the install in a refused folder: never touched, named when there
+  foundKept,    // the kept state files in a refused folder: never touched, each named
 };
 
 struct Part {
@@ -103,10 +105,11 @@ struct Part {
   std::string path;  // as the last box names it
 };
 
-// The install's parts in the order they go.
+// The install's parts in the order they go: eight at most (installParts).
 struct Install {
-  std::vector<Part> items;
-  void add(Kind kind, std::string path) { items.push_back(Part{kind, std::move(path)}); }
+  Part items[8];
+  std::size_t count = 0;
+  void add(Kind kind, std::string path) { items[count++] = Part{kind, std::move(path)}; }
 };
 
 // Whether the path's last name is name, letter case aside as Windows sets it
@@ -309,11 +312,13 @@ constexpr Way ways[] = {
     {Kind::folder, Removal::folder, Check::ifThere},
     {Kind::refused, Removal::none, Check::always},
     {Kind::keptKey, Removal::none, Check::key},
+    {Kind::foundFile, Removal::none, Check::ifThere},
+    {Kind::foundKept, Removal::none, Check::keptFiles},
 };
 constexpr bool inKindOrder() {
   for (std::size_t i = 0; i < std::size(ways); ++i)
     if (static_cast<std::size_t>(ways[i].kind) != i) return false;
-  return std::size(ways) == static_cast<std::size_t>(Kind::keptKey) + 1;
+  return std::size(ways) == static_cast<std::size_t>(Kind::foundKept) + 1;
 }
 static_assert(inKindOrder(), "one row per kind, in Kind's order");
 
@@ -334,17 +339,16 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
   } else if (!folder.path.empty()) {
     // Never touched, only looked at: the install's files found in it are
     // named after it, and the key stays (below), so the list entry still
-    // leads to what stays. Looked for while the start folder is still the
+    // leads to what stays. Resolved while the start folder is still the
     // current one, which a relative value is relative to.
     parts.add(Kind::refused, folder.path);
     const std::string found = absolute(folder.path);
-    for (const std::string_view name : {std::string_view(names::app), std::string_view(names::uninstaller), std::string_view(names::stateFile)})
-      if (plat::pathExists(paths::join({found, name}))) parts.add(Kind::refused, paths::join({found, name}));
-    const std::string save = paths::join({found, names::stateFile}) + std::string(names::saveSuffix);
-    if (plat::pathExists(save)) parts.add(Kind::refused, save);
-    std::vector<std::string> kept;
-    keptFiles(found, kept);
-    for (std::string& file : kept) parts.add(Kind::refused, std::move(file));
+    const std::string state = paths::join({found, names::stateFile});
+    parts.add(Kind::foundFile, paths::join({found, names::app}));
+    parts.add(Kind::foundFile, paths::join({found, names::uninstaller}));
+    parts.add(Kind::foundFile, state);
+    parts.add(Kind::foundFile, state + std::string(names::saveSuffix));
+    parts.add(Kind::foundKept, found);
   }
   if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
   // Named in the last box by its root and path, as the registry editor shows it.
@@ -384,7 +388,8 @@ void uninstall(const std::string& ownPath) {
   installParts(reg, layout, ownPath, parts);
   leaveCurrentDir();
 
-  for (const Part& part : parts.items) {
+  for (std::size_t i = 0; i < parts.count; ++i) {
+    const Part& part = parts.items[i];
     const Way& way = ways[static_cast<std::size_t>(part.kind)];
     if (remove(way.remove, part.path) == Next::stop) return;
     nameWhatStays(way.check, part.path, left);
