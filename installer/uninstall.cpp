@@ -329,26 +329,20 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
   const Item folder = itemPath(reg.folder, layout.folder, names::folder);
   const Item launcher = itemPath(reg.launcher, layout.launcher, names::launcher);
   const bool ownFolder = !folder.path.empty() && folder.trusted;
-  if (ownFolder) {
-    const std::string state = paths::join({folder.path, names::stateFile});
-    parts.add(Kind::app, paths::join({folder.path, names::app}));
-    parts.add(Kind::file, state);
+  if (!folder.path.empty()) {
+    // A refused folder is never touched, only looked at: the install's files
+    // found in it are named after it, and the key stays (below), so the list
+    // entry still leads to what stays. Resolved while the start folder is
+    // still the current one, which a relative value is relative to.
+    if (!ownFolder) parts.add(Kind::refused, folder.path);
+    const std::string in = ownFolder ? folder.path : absolute(folder.path);
+    const std::string state = paths::join({in, names::stateFile});
+    parts.add(ownFolder ? Kind::app : Kind::foundFile, paths::join({in, names::app}));
+    if (!ownFolder) parts.add(Kind::foundFile, paths::join({in, names::uninstaller}));
+    parts.add(ownFolder ? Kind::file : Kind::foundFile, state);
     // What the simulator's save writes first; a crash may leave it.
-    parts.add(Kind::file, state + std::string(names::saveSuffix));
-    parts.add(Kind::keptFiles, folder.path);
-  } else if (!folder.path.empty()) {
-    // Never touched, only looked at: the install's files found in it are
-    // named after it, and the key stays (below), so the list entry still
-    // leads to what stays. Resolved while the start folder is still the
-    // current one, which a relative value is relative to.
-    parts.add(Kind::refused, folder.path);
-    const std::string found = absolute(folder.path);
-    const std::string state = paths::join({found, names::stateFile});
-    parts.add(Kind::foundFile, paths::join({found, names::app}));
-    parts.add(Kind::foundFile, paths::join({found, names::uninstaller}));
-    parts.add(Kind::foundFile, state);
-    parts.add(Kind::foundFile, state + std::string(names::saveSuffix));
-    parts.add(Kind::foundKept, found);
+    parts.add(ownFolder ? Kind::file : Kind::foundFile, state + std::string(names::saveSuffix));
+    parts.add(ownFolder ? Kind::keptFiles : Kind::foundKept, in);
   }
   if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
   // Named in the last box by its root and path, as the registry editor shows it.
