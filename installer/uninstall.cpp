@@ -341,7 +341,7 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
     if (!ownFolder) parts.add(Kind::foundFile, paths::join({in, names::uninstaller}));
     parts.add(ownFolder ? Kind::file : Kind::foundFile, state);
     // What the simulator's save writes first; a crash may leave it.
-    parts.add(ownFolder ? Kind::file : Kind::foundFile, state + std::string(names::saveSuffix));
+    parts.add(ownFolder ? Kind::file : Kind::foundFile, state + names::saveSuffix.utf8);
     parts.add(ownFolder ? Kind::keptFiles : Kind::foundKept, in);
   }
   if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);

@@ -124,7 +124,7 @@ Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode
 }
 
 Error replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
-  const std::string tmp = path + std::string(names::saveSuffix);
+  const std::string tmp = path + names::saveSuffix.utf8;
   const Wide wtmp(tmp);
   // A file left there by a crash goes first, through the checked delete; the
   // new one is then created, never opened: creating follows no link, where
