@@ -110,6 +110,8 @@ struct Install {
   Part items[8];
   std::size_t count = 0;
   void add(Kind kind, std::string path) { items[count++] = Part{kind, std::move(path)}; }
+  // The part at folder\name.
+  void add(Kind kind, const std::string& folder, std::string_view name) { add(kind, paths::join({folder, name})); }
 };
 
 // Whether the path's last name is name, letter case aside as Windows sets it
@@ -337,8 +339,8 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
     if (!ownFolder) parts.add(Kind::refused, folder.path);
     const std::string in = ownFolder ? folder.path : absolute(folder.path);
     const std::string state = paths::join({in, names::stateFile});
-    parts.add(ownFolder ? Kind::app : Kind::foundFile, paths::join({in, names::app}));
-    if (!ownFolder) parts.add(Kind::foundFile, paths::join({in, names::uninstaller}));
+    parts.add(ownFolder ? Kind::app : Kind::foundFile, in, names::app);
+    if (!ownFolder) parts.add(Kind::foundFile, in, names::uninstaller);
     parts.add(ownFolder ? Kind::file : Kind::foundFile, state);
     // What the simulator's save writes first; a crash may leave it.
     parts.add(ownFolder ? Kind::file : Kind::foundFile, state + names::saveSuffix.utf8);
@@ -346,12 +348,12 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
   }
   if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
   // Named in the last box by its root and path, as the registry editor shows it.
-  parts.add(folder.trusted ? Kind::key : Kind::keptKey, paths::join({"HKEY_CURRENT_USER", uninstallKeyPath}));
+  parts.add(folder.trusted ? Kind::key : Kind::keptKey, "HKEY_CURRENT_USER", uninstallKeyPath);
   if (ownFolder) {
     if (!self.empty() && isOwnUninstaller(self, folder.path))
       parts.add(Kind::self, self);
     else
-      parts.add(Kind::uninstaller, paths::join({folder.path, names::uninstaller}));
+      parts.add(Kind::uninstaller, folder.path, names::uninstaller);
     // Last: Windows removes a folder (now or marked for a restart) only once
     // it is empty, so the uninstaller has left it by then.
     parts.add(Kind::folder, folder.path);
