@@ -109,7 +109,11 @@ struct Part {
 struct Install {
   Part items[8];
   std::size_t count = 0;
-  void add(Kind kind, std::string path) { items[count++] = Part{kind, std::move(path)}; }
+  void add(Kind kind, std::string path) {
+    Part& part = items[count++];
+    part.kind = kind;
+    part.path = std::move(path);
+  }
   // The part at folder\name.
   void add(Kind kind, const std::string& folder, std::string_view name) { add(kind, paths::join({folder, name})); }
 };
