@@ -53,8 +53,11 @@ bool moveToTemp(const std::string& file) {
   std::string temp;
   if (plat::tempDir(temp)) return false;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const std::string target =
-        paths::join({temp, movedUninstallerPrefix + uniqueDigits(attempt) + ".exe"});
+    // Joining changes no name but "." and "..": the digits and the
+    // extension may follow the joined prefix.
+    std::string target = paths::join({temp, movedUninstallerPrefix});
+    target += uniqueDigits(attempt);
+    target += ".exe";
     const std::uint32_t code = plat::movePath(file, target).code;
     if (code == 0) return true;
     if (code != win::ERROR_ALREADY_EXISTS && code != win::ERROR_FILE_EXISTS) return false;
