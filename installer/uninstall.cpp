@@ -25,9 +25,9 @@ bool gone(std::uint32_t code) {
   return code == 0 || code == win::ERROR_FILE_NOT_FOUND || code == win::ERROR_PATH_NOT_FOUND;
 }
 
-// 16 lower-case hexadecimal digits, random; from the clock when the random
-// source fails, the attempt added so that a retry never repeats a name.
-std::string uniqueDigits(int attempt) {
+// Appends 16 lower-case hexadecimal digits, random; from the clock when the
+// random source fails, the attempt added so that a retry never repeats a name.
+void appendUniqueDigits(std::string& out, int attempt) {
   std::uint8_t bytes[8];
   if (!plat::randomBytes(bytes, sizeof bytes)) {
     auto v = static_cast<std::uint64_t>(plat::now().unixNanos) + static_cast<std::uint64_t>(attempt);
@@ -37,12 +37,10 @@ std::string uniqueDigits(int attempt) {
     }
   }
   static const char digits[] = "0123456789abcdef";
-  std::string out;
   for (const std::uint8_t b : bytes) {
     out += digits[b >> 4];
     out += digits[b & 0xF];
   }
-  return out;
 }
 
 // Windows does not delete a running program's file, but lets it be renamed
@@ -56,7 +54,7 @@ bool moveToTemp(const std::string& file) {
     // Joining changes no name but "." and "..": the digits and the
     // extension may follow the joined prefix.
     std::string target = paths::join({temp, movedUninstallerPrefix});
-    target += uniqueDigits(attempt);
+    appendUniqueDigits(target, attempt);
     target += ".exe";
     const std::uint32_t code = plat::movePath(file, target).code;
     if (code == 0) return true;
