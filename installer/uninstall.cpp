@@ -274,7 +274,7 @@ Next remove(Removal removal, const std::string& path) {
 // How what stays of a part is found once it has been removed.
 enum class Check {
   ifThere,    // named when anything is at its path
-  keptFiles,  // each kept state file still in the folder (the folder itself is the last part)
+  keptFiles,  // each kept state file still in the folder (the folder itself is a part of its own)
   key,        // named unless opening the key answers "not found"
   always,     // never touched, so always named
 };
@@ -338,9 +338,10 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
   const bool ownFolder = !folder.path.empty() && folder.trusted;
   if (!folder.path.empty()) {
     // A refused folder is never touched, only looked at: the install's files
-    // found in it are named after it, and the key stays (below), so the list
-    // entry still leads to what stays. Resolved while the start folder is
-    // still the current one, which a relative value is relative to.
+    // found in it when the parts are checked are named after it, and the key
+    // stays (below), so the list entry still leads to what stays. Resolved
+    // while the start folder is still the current one, which a relative
+    // value is relative to.
     if (!ownFolder) parts.add(Kind::refused, folder.path);
     const std::string in = ownFolder ? folder.path : absolute(folder.path);
     const std::string state = paths::join({in, names::stateFile});
