@@ -111,6 +111,7 @@ struct Install {
   Part items[8];
   std::size_t count = 0;
   void add(Kind kind, std::string path) {
+    if (count == std::size(items)) return;  // never: installParts adds eight at most
     Part& part = items[count++];
     part.kind = kind;
     part.path = std::move(path);
