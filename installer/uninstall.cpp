@@ -25,9 +25,9 @@ bool gone(std::uint32_t code) {
   return code == 0 || code == win::ERROR_FILE_NOT_FOUND || code == win::ERROR_PATH_NOT_FOUND;
 }
 
-// 16 lower-case hexadecimal digits, random; from the clock when the random
-// source fails, the attempt added so that a retry never repeats a name.
-std::string uniqueDigits(int attempt) {
+// Appends 16 lower-case hexadecimal digits, random; from the clock when the
+// random source fails, the attempt added so that a retry never repeats a name.
+void appendUniqueDigits(std::string& out, int attempt) {
   std::uint8_t bytes[8];
   if (!plat::randomBytes(bytes, sizeof bytes)) {
     auto v = static_cast<std::uint64_t>(plat::now().unixNanos) + static_cast<std::uint64_t>(attempt);
@@ -37,12 +37,10 @@ std::string uniqueDigits(int attempt) {
     }
   }
   static const char digits[] = "0123456789abcdef";
-  std::string out;
   for (const std::uint8_t b : bytes) {
     out += digits[b >> 4];
     out += digits[b & 0xF];
   }
-  return out;
 }
 
 // Windows does not delete a running program's file, but lets it be renamed
@@ -53,8 +51,11 @@ bool moveToTemp(const std::string& file) {
   std::string temp;
   if (plat::tempDir(temp)) return false;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const std::string target =
-        paths::join({temp, movedUninstallerPrefix + uniqueDigits(attempt) + ".exe"});
+    // Joining changes no name but "." and "..": the digits and the
+    // extension may follow the joined prefix.
+    std::string target = paths::join({temp, movedUninstallerPrefix});
+    appendUniqueDigits(target, attempt);
+    target += ".exe";
     const std::uint32_t code = plat::movePath(file, target).code;
     if (code == 0) return true;
     if (code != win::ERROR_ALREADY_EXISTS && code != win::ERROR_FILE_EXISTS) return false;
@@ -96,6 +97,8 @@ enum class Kind {
   folder,       // removed only when empty and not a link, else marked
   refused,      // a value of the key that names nothing the install made: never touched
   keptKey,      // the uninstall key while its folder value is refused: kept, so still named
+  foundFile,    // a file of the install in a refused folder: never touched, named when there
+  foundKept,    // the kept state files in a refused folder: never touched, each named
 };
 
 struct Part {
@@ -103,10 +106,18 @@ struct Part {
   std::string path;  // as the last box names it
 };
 
-// The install's parts in the order they go.
+// The install's parts in the order they go: eight at most (installParts).
 struct Install {
-  std::vector<Part> items;
-  void add(Kind kind, std::string path) { items.push_back(Part{kind, std::move(path)}); }
+  Part items[8];
+  std::size_t count = 0;
+  void add(Kind kind, std::string path) {
+    if (count == std::size(items)) return;  // never: installParts adds eight at most
+    Part& part = items[count++];
+    part.kind = kind;
+    part.path = std::move(path);
+  }
+  // The part at folder\name.
+  void add(Kind kind, const std::string& folder, std::string_view name) { add(kind, paths::join({folder, name})); }
 };
 
 // Whether the path's last name is name, letter case aside as Windows sets it
@@ -164,12 +175,11 @@ Item itemPath(const std::string& value, const std::string& laidOut, std::string_
 // The kept state files directly in folder, into files: never below it,
 // never another name.
 void keptFiles(const std::string& folder, std::vector<std::string>& files) {
+  std::vector<std::string> names;
   // A folder that cannot be listed keeps whatever it holds, and is named.
-  if (plat::listFolder(folder, files)) return;
-  std::size_t kept = 0;
-  for (const std::string& name : files)
-    if (kept::isKeptStateName(name)) files[kept++] = paths::join({folder, name});
-  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
+  if (plat::listFolder(folder, names)) return;
+  for (const std::string& name : names)
+    if (kept::isKeptStateName(name)) files.push_back(paths::join({folder, name}));
 }
 
 void addLine(std::string& lines, const std::string& line) {
@@ -235,12 +245,37 @@ Next removeFolder(const std::string& path) {
   return Next::goOn;
 }
 
-Next leaveAlone(const std::string&) { return Next::goOn; }
+// How a part is removed: one of the functions above, or not at all.
+enum class Removal { app, file, keptFiles, launcher, key, uninstaller, self, folder, none };
+
+Next remove(Removal removal, const std::string& path) {
+  switch (removal) {
+    case Removal::app:
+      return removeApp(path);
+    case Removal::file:
+      return removeFile(path);
+    case Removal::keptFiles:
+      return removeKeptFiles(path);
+    case Removal::launcher:
+      return removeLauncher(path);
+    case Removal::key:
+      return removeKey(path);
+    case Removal::uninstaller:
+      return removeUninstaller(path);
+    case Removal::self:
+      return removeSelf(path);
+    case Removal::folder:
+      return removeFolder(path);
+    case Removal::none:
+      break;
+  }
+  return Next::goOn;
+}
 
 // How what stays of a part is found once it has been removed.
 enum class Check {
   ifThere,    // named when anything is at its path
-  keptFiles,  // each kept state file still in the folder (the folder itself is the last part)
+  keptFiles,  // each kept state file still in the folder (the folder itself is a part of its own)
   key,        // named unless opening the key answers "not found"
   always,     // never touched, so always named
 };
@@ -271,20 +306,22 @@ void nameWhatStays(Check check, const std::string& path, std::string& left) {
 // stays of it is found afterwards. Every part passes both.
 struct Way {
   Kind kind;
-  Next (*remove)(const std::string& path);
+  Removal remove;
   Check check;
 };
 constexpr Way ways[] = {
-    {Kind::app, removeApp, Check::ifThere},
-    {Kind::file, removeFile, Check::ifThere},
-    {Kind::keptFiles, removeKeptFiles, Check::keptFiles},
-    {Kind::launcher, removeLauncher, Check::ifThere},
-    {Kind::key, removeKey, Check::key},
-    {Kind::uninstaller, removeUninstaller, Check::ifThere},
-    {Kind::self, removeSelf, Check::ifThere},
-    {Kind::folder, removeFolder, Check::ifThere},
-    {Kind::refused, leaveAlone, Check::always},
-    {Kind::keptKey, leaveAlone, Check::key},
+    {Kind::app, Removal::app, Check::ifThere},
+    {Kind::file, Removal::file, Check::ifThere},
+    {Kind::keptFiles, Removal::keptFiles, Check::keptFiles},
+    {Kind::launcher, Removal::launcher, Check::ifThere},
+    {Kind::key, Removal::key, Check::key},
+    {Kind::uninstaller, Removal::uninstaller, Check::ifThere},
+    {Kind::self, Removal::self, Check::ifThere},
+    {Kind::folder, Removal::folder, Check::ifThere},
+    {Kind::refused, Removal::none, Check::always},
+    {Kind::keptKey, Removal::none, Check::key},
+    {Kind::foundFile, Removal::none, Check::ifThere},
+    {Kind::foundKept, Removal::none, Check::keptFiles},
 };
 constexpr bool inKindOrder() {
   for (std::size_t i = 0; i < std::size(ways); ++i)
@@ -292,7 +329,7 @@ constexpr bool inKindOrder() {
   return true;
 }
 static_assert(inKindOrder(), "the rows in Kind's order");
-static_assert(std::size(ways) == static_cast<std::size_t>(Kind::keptKey) + 1, "one row per kind");
+static_assert(std::size(ways) == static_cast<std::size_t>(Kind::foundKept) + 1, "one row per kind");
 
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
@@ -301,36 +338,30 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
   const Item folder = itemPath(reg.folder, layout.folder, names::folder);
   const Item launcher = itemPath(reg.launcher, layout.launcher, names::launcher);
   const bool ownFolder = !folder.path.empty() && folder.trusted;
-  if (ownFolder) {
-    const std::string state = paths::join({folder.path, names::stateFile});
-    parts.add(Kind::app, paths::join({folder.path, names::app}));
-    parts.add(Kind::file, state);
+  if (!folder.path.empty()) {
+    // A refused folder is never touched, only looked at: the install's files
+    // found in it when the parts are checked are named after it, and the key
+    // stays (below), so the list entry still leads to what stays. Resolved
+    // while the start folder is still the current one, which a relative
+    // value is relative to.
+    if (!ownFolder) parts.add(Kind::refused, folder.path);
+    const std::string in = ownFolder ? folder.path : absolute(folder.path);
+    const std::string state = paths::join({in, names::stateFile});
+    parts.add(ownFolder ? Kind::app : Kind::foundFile, in, names::app);
+    if (!ownFolder) parts.add(Kind::foundFile, in, names::uninstaller);
+    parts.add(ownFolder ? Kind::file : Kind::foundFile, state);
     // What the simulator's save writes first; a crash may leave it.
-    parts.add(Kind::file, state + std::string(names::saveSuffix));
-    parts.add(Kind::keptFiles, folder.path);
-  } else if (!folder.path.empty()) {
-    // Never touched, only looked at: the install's files found in it are
-    // named after it, and the key stays (below), so the list entry still
-    // leads to what stays. Looked for while the start folder is still the
-    // current one, which a relative value is relative to.
-    parts.add(Kind::refused, folder.path);
-    const std::string found = absolute(folder.path);
-    for (const std::string_view name : {std::string_view(names::app), std::string_view(names::uninstaller), std::string_view(names::stateFile)})
-      if (plat::pathExists(paths::join({found, name}))) parts.add(Kind::refused, paths::join({found, name}));
-    const std::string save = paths::join({found, names::stateFile}) + std::string(names::saveSuffix);
-    if (plat::pathExists(save)) parts.add(Kind::refused, save);
-    std::vector<std::string> kept;
-    keptFiles(found, kept);
-    for (std::string& file : kept) parts.add(Kind::refused, std::move(file));
+    parts.add(ownFolder ? Kind::file : Kind::foundFile, state + names::saveSuffix.utf8);
+    parts.add(ownFolder ? Kind::keptFiles : Kind::foundKept, in);
   }
   if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
   // Named in the last box by its root and path, as the registry editor shows it.
-  parts.add(folder.trusted ? Kind::key : Kind::keptKey, paths::join({"HKEY_CURRENT_USER", uninstallKeyPath}));
+  parts.add(folder.trusted ? Kind::key : Kind::keptKey, "HKEY_CURRENT_USER", uninstallKeyPath);
   if (ownFolder) {
     if (!self.empty() && isOwnUninstaller(self, folder.path))
       parts.add(Kind::self, self);
     else
-      parts.add(Kind::uninstaller, paths::join({folder.path, names::uninstaller}));
+      parts.add(Kind::uninstaller, folder.path, names::uninstaller);
     // Last: Windows removes a folder (now or marked for a restart) only once
     // it is empty, so the uninstaller has left it by then.
     parts.add(Kind::folder, folder.path);
@@ -361,9 +392,10 @@ void uninstall(const std::string& ownPath) {
   installParts(reg, layout, ownPath, parts);
   leaveCurrentDir();
 
-  for (const Part& part : parts.items) {
+  for (std::size_t i = 0; i < parts.count; ++i) {
+    const Part& part = parts.items[i];
     const Way& way = ways[static_cast<std::size_t>(part.kind)];
-    if (way.remove(part.path) == Next::stop) return;
+    if (remove(way.remove, part.path) == Next::stop) return;
     nameWhatStays(way.check, part.path, left);
   }
 

@@ -1,6 +1,8 @@
 // Whole-file operations on the real file system.
 #include <windows.h>
 
+#include <memory>
+
 #include "platform/install_names.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -122,7 +124,7 @@ Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode
 }
 
 Error replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
-  const std::string tmp = path + std::string(names::saveSuffix);
+  const std::string tmp = path + names::saveSuffix.utf8;
   const Wide wtmp(tmp);
   // A file left there by a crash goes first, through the checked delete; the
   // new one is then created, never opened: creating follows no link, where
@@ -150,14 +152,17 @@ namespace {
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // ERROR_REPARSE_POINT_ENCOUNTERED (win_types.h), which the toolchain's headers lack.
 constexpr DWORD notInItsFolder = 4395;
+// The longest path the system has, in UTF-16 units.
+constexpr DWORD longestPath = 32768;
 
 // Where the handle's file lies, as the system resolves it (\\?\C:\... or
-// \\?\UNC\...); false with the thread's error set.
-bool finalPath(HANDLE handle, std::u16string& path) {
-  path.assign(32768, u'\0');  // the longest path the system has
-  const DWORD n = GetFinalPathNameByHandleW(handle, wbuf(path), static_cast<DWORD>(path.size()), 0);
-  path.resize(n < path.size() ? n : 0);
-  return n != 0;
+// \\?\UNC\...), written at path (room for longestPath units); its length in
+// units, 0 with the thread's error set.
+DWORD finalPath(HANDLE handle, wchar_t* path) {
+  const DWORD n = GetFinalPathNameByHandleW(handle, path, longestPath, 0);
+  if (n < longestPath) return n;
+  SetLastError(ERROR_FILENAME_EXCED_RANGE);  // no path is longer: never seen
+  return 0;
 }
 
 // Opens the file at path for deleting or renaming through the handle, without
@@ -175,14 +180,21 @@ DWORD openChecked(const std::string& path, HANDLE& file) {
   DWORD code = 0;
   HANDLE folder = CreateFileW(Wide(paths::parent(path)).get(), 0, shareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  std::u16string where, own;
-  if (folder == INVALID_HANDLE_VALUE || !finalPath(folder, where) || !finalPath(file, own)) {
+  // The folder's final path, then the file's, each with room for the longest.
+  const std::unique_ptr<wchar_t[]> buffer(new wchar_t[2 * longestPath]);
+  wchar_t* const where = buffer.get();
+  wchar_t* const own = where + longestPath;
+  DWORD whereSize = 0, ownSize = 0;
+  if (folder == INVALID_HANDLE_VALUE || (whereSize = finalPath(folder, where)) == 0 ||
+      (ownSize = finalPath(file, own)) == 0) {
     code = GetLastError();
   } else {
-    if (where.back() != u'\\') where += u'\\';
-    const auto prefix = static_cast<int>(where.size());
-    const bool inFolder = own.size() > where.size() && own.find(u'\\', where.size()) == std::u16string::npos &&
-                          CompareStringOrdinal(wbuf(own), prefix, wbuf(where), prefix, TRUE) == CSTR_EQUAL;
+    if (where[whereSize - 1] != L'\\') where[whereSize++] = L'\\';  // room: whereSize < longestPath
+    bool inFolder = ownSize > whereSize &&
+                    CompareStringOrdinal(own, static_cast<int>(whereSize), where, static_cast<int>(whereSize), TRUE) ==
+                        CSTR_EQUAL;
+    for (DWORD i = whereSize; inFolder && i < ownSize; ++i)
+      if (own[i] == L'\\') inFolder = false;
     if (!inFolder) code = notInItsFolder;
   }
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
@@ -193,17 +205,22 @@ DWORD openChecked(const std::string& path, HANDLE& file) {
   return code;
 }
 
-// Renames the open file to name, a final path (\\?\C:\...), over what is
-// there; 0 or the error code.
-DWORD renameOver(HANDLE file, std::u16string name) {
-  name[1] = u'?';  // the same path in the system's own form, \??\C:\...
-  const std::size_t bytes = name.size() * sizeof(char16_t);
-  std::string block(sizeof(FILE_RENAME_INFO) + bytes, '\0');
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+// Renames the open file over the file the placeholder's handle is open on,
+// by the final path the system gives for that handle (\\?\C:\...). The
+// placeholder is closed first: an open file is not replaced. 0 or the error code.
+DWORD renameOver(HANDLE file, HANDLE placeholder) {
+  // The record, and after it room for the longest path as its new name.
+  const std::unique_ptr<wchar_t[]> block(new wchar_t[sizeof(FILE_RENAME_INFO) / sizeof(wchar_t) + longestPath]());
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.get());
+  const DWORD n = finalPath(placeholder, info->FileName);
+  const DWORD code = n == 0 ? GetLastError() : 0;
+  CloseHandle(placeholder);
+  if (code != 0) return code;
+  info->FileName[1] = L'?';  // the same path in the system's own form, \??\C:\...
   info->ReplaceIfExists = TRUE;
-  info->FileNameLength = static_cast<DWORD>(bytes);
-  name.copy(reinterpret_cast<char16_t*>(info->FileName), name.size());
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(block.size())) ? 0 : GetLastError();
+  info->FileNameLength = n * sizeof(wchar_t);
+  const DWORD size = sizeof(FILE_RENAME_INFO) + info->FileNameLength;
+  return SetFileInformationByHandle(file, FileRenameInfo, info, size) ? 0 : GetLastError();
 }
 
 }  // namespace
@@ -239,11 +256,7 @@ Error movePath(const std::string& from, const std::string& to) {
     // A name taken answers as a plain rename's does.
     if (code == ERROR_FILE_EXISTS) code = ERROR_ALREADY_EXISTS;
   } else {
-    // Named by the system from its handle, then closed: an open file is not replaced.
-    std::u16string name;
-    if (!finalPath(placeholder, name)) code = GetLastError();
-    CloseHandle(placeholder);
-    if (code == 0) code = renameOver(file, name);
+    code = renameOver(file, placeholder);
     if (code != 0) (void)deleteFile(to);
   }
   CloseHandle(file);

@@ -20,7 +20,11 @@ CivilTime civil(const SYSTEMTIME& t) {
 }
 
 // "call: message", the error of a system call that names no path.
-Error callError(const char* call, DWORD code) { return Error{code, std::string(call) + ": " + systemMessage(code)}; }
+Error callError(const char* call, DWORD code) {
+  Error err{code, {}};
+  err.text.append(call).append(": ").append(systemMessage(code));
+  return err;
+}
 
 }  // namespace
 
