@@ -188,8 +188,10 @@ void removeUninstallRegistration();
 // (the layout's for a value the key lacks or leaves empty, and the whole
 // layout when there is no key that can be opened). A value that is not a
 // full path ending in the install's own name (Tindlewick, Tindlewick.cmd) is
-// refused: not touched, and named in the last box. Ends silently, without a
-// box, when there is neither a key nor a layout.
+// refused: not touched, and named in the last box. A refused folder value
+// also keeps the key (the list entry still leads to what stays), and the
+// install's files found under it are named after it. Ends silently, without
+// a box, when there is neither a key nor a layout.
 //
 // Asks; then resolves the layout against the current directory it was
 // started in and leaves that directory for the system folder (a current
@@ -200,7 +202,9 @@ void removeUninstallRegistration();
 // file of its atomic save and every kept state file directly in the folder
 // (kept::isKeptStateName, listed only now); the launcher (only a plain
 // file); the uninstall key; the uninstaller; the folder, only when empty and
-// never when it is a link. The running program is the install's own
+// never when it is a link. Each file goes through plat::deleteFile, which
+// acts only on a file lying directly in its folder: a link that leads
+// elsewhere stays, and is named. The running program is the install's own
 // uninstaller only when it is named Uninstall.exe and its folder is the
 // install folder by identity (plat::fileIdentity); it cannot be deleted, so
 // it moves to the user's temporary folder. Any other copy, and its folder,
