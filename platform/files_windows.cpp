@@ -181,7 +181,7 @@ DWORD openChecked(const std::string& path, HANDLE& file) {
   HANDLE folder = CreateFileW(Wide(paths::parent(path)).get(), 0, shareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   // The folder's final path, then the file's, each with room for the longest.
-  const std::unique_ptr<wchar_t[]> buffer(new wchar_t[2 * longestPath]);
+  const std::unique_ptr<wchar_t[]> buffer(new wchar_t[std::size_t{2} * longestPath]);
   wchar_t* const where = buffer.get();
   wchar_t* const own = where + longestPath;
   DWORD whereSize = 0, ownSize = 0;
