@@ -26,8 +26,10 @@ function(tw_wine_tests target)
   if(NOT T_LABELS)
     set(T_LABELS windows-tables)
   endif()
+  # A hang guard only, far above a loaded machine's time for one case (a
+  # few seconds), and above the cases' own hang guards.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT 600)
   endif()
   get_target_property(wrapper ${target} TW_WINE_WRAPPER)
   set(emulator ${TW_WINE_RUN})

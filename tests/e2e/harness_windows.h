@@ -16,7 +16,10 @@
 
 namespace e2e {
 
-constexpr DWORD kWaitMs = 10000;   // the longest any single wait may take
+// The longest any single wait may take: a hang guard far above a loaded
+// machine (a box or a window comes in seconds there); every wait ends as
+// soon as what it waits for comes, so only a failure waits this long.
+constexpr DWORD kWaitMs = 120000;
 
 // ---- reporting ------------------------------------------------------------
 

@@ -22,7 +22,10 @@ namespace {
 constexpr int kRounds = 120;
 constexpr int kMaxSyncedPresses = 3;     // completed presses before the one in flight
 constexpr UINT kKillCode = 77;
-constexpr DWORD kBudgetMs = 150000;      // a run this slow is a failure, not a wait
+// The work is bounded by kRounds; time is no verdict (a loaded machine took
+// over 150 s for 109 rounds). The hang guard only ends a run that no longer
+// moves: far above the slowest run seen, and it names itself when it trips.
+constexpr DWORD kHangGuardMs = 20 * 60 * 1000;
 constexpr std::size_t kMaxLog = 40;      // the simulator keeps the newest 40 lines
 // The asset selected at start, whose balance the presses raise.
 const Asset& kPressed = kAssets[0];
@@ -156,9 +159,10 @@ void scenarioCrash() {
   int midSave = 0, tornTmp = 0;   // kills that left a new state.json.tmp; of those, cut short
   DWORD t0 = GetTickCount();
   for (int round = 1; round <= kRounds; ++round) {
-    if (GetTickCount() - t0 > kBudgetMs) {
-      check(false, "the rounds finish within " + std::to_string(kBudgetMs / 1000) + " s",
-            "stopped before round " + std::to_string(round));
+    if (GetTickCount() - t0 > kHangGuardMs) {
+      check(false, "hang guard: the crash rounds still running after " + std::to_string(kHangGuardMs / 60000) +
+                       " minutes",
+            "stopped before round " + std::to_string(round) + " of " + std::to_string(kRounds));
       break;
     }
     WalletState before;

@@ -316,7 +316,10 @@ void inheritedPipeEnds() {
     // End of file: every write end is closed. Bounded.
     bool ended = false;
     DWORD error = 0;
-    for (DWORD t0 = GetTickCount(); !ended && GetTickCount() - t0 < 3000; Sleep(20)) {
+    // A simulator holding the pipe never lets it end: the bound is only a
+    // hang guard, far above a loaded machine's time to end a process.
+    const DWORD hangGuardMs = 120000;
+    for (DWORD t0 = GetTickCount(); !ended && GetTickCount() - t0 < hangGuardMs; Sleep(20)) {
       DWORD available = 0;
       ended = !PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) &&
               (error = GetLastError()) == ERROR_BROKEN_PIPE;
@@ -324,7 +327,7 @@ void inheritedPipeEnds() {
     DWORD pid = 0;
     if (sim) GetWindowThreadProcessId(sim, &pid);
     check(ended && sim && running(adopt(pid)), what + ": the pipe ends once the installer has exited, while the simulator runs",
-          ended ? "the simulator is gone" : "no end of file within 3 s: the simulator holds the pipe");
+          ended ? "the simulator is gone" : "hang guard: no end of file after 120 s: the simulator holds the pipe");
   }
   CloseHandle(readEnd);
   closeStartedSim();

@@ -18,7 +18,7 @@ namespace e2e {
 
 namespace {
 
-constexpr DWORD kKeyWaitMs = 3000;
+constexpr DWORD kKeyWaitMs = 60000;   // a hang guard: each wait ends when the key has acted
 
 bool waitFor(const std::function<bool()>& done, DWORD ms = kKeyWaitMs) {
   DWORD t0 = GetTickCount();

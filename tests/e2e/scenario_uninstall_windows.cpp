@@ -171,7 +171,7 @@ bool makeLink(const std::wstring& target, const std::wstring& link) {
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
   // Wine may report a Unix program's end before its work shows.
-  for (int i = 0; i < 100 && !isLink(link); ++i) Sleep(50);
+  for (int i = 0; i < 2400 && !isLink(link); ++i) Sleep(50);   // rounds: a hang guard of 2 minutes
   return isLink(link);
 }
 

@@ -106,8 +106,10 @@ int darkPixels(HWND control) {
   return dark;
 }
 
-// Whether the status line shows its text within a second: the window has
-// that long to paint after a change of size.
+// Whether the status line shows its text after a change of size. An unfixed
+// window never paints it (until its text next changes), so the wait is only
+// a hang guard, far above a loaded machine's time to paint.
+constexpr DWORD kPaintHangGuardMs = 60000;
 bool statusPainted(HWND w, int& dark) {
   HWND status = control(w, kStatus);
   DWORD t0 = GetTickCount();
@@ -115,7 +117,8 @@ bool statusPainted(HWND w, int& dark) {
     dark = darkPixels(status);
     if (dark > 20) return true;
     Sleep(50);
-  } while (GetTickCount() - t0 < 1000);
+  } while (GetTickCount() - t0 < kPaintHangGuardMs);
+  line("# window: hang guard: the status line still unpainted after " + std::to_string(kPaintHangGuardMs / 1000) + " s");
   return false;
 }
 
@@ -300,7 +303,7 @@ void scenarioWindow() {
   RECT before = clientRect(w);
   dragCorner(w, 120, 90);
   bool grown = false;
-  for (int i = 0; i < 100 && !grown; ++i) {
+  for (int i = 0; i < 3000 && !grown; ++i) {   // rounds of 20 ms: a hang guard of a minute
     Sleep(20);
     RECT c = clientRect(w);
     grown = c.right > before.right && c.bottom > before.bottom;

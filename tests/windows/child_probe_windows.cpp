@@ -65,7 +65,8 @@ std::string describe(DWORD which, bool input) {
     Read r{h};
     HANDLE thread = CreateThread(nullptr, 0, readOnce, &r, 0, nullptr);
     if (thread == nullptr) return "no thread";
-    const bool done = WaitForSingleObject(thread, 2000) == WAIT_OBJECT_0;
+    // The null device answers at once; a minute is a hang guard for a device that blocks.
+    const bool done = WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0;
     if (!done) return "a character device that blocks";  // the thread is left; the process ends soon
     CloseHandle(thread);
     if (!r.ok || r.got != 0) return "a character device that reads data";
@@ -118,7 +119,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring release = env(L"TW_PROBE_RELEASE");
   if (!release.empty()) {
     HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, release.c_str());
-    const bool released = event != nullptr && WaitForSingleObject(event, 15000) == WAIT_OBJECT_0;
+    // The test releases it once the start has returned; 5 minutes is a hang guard.
+    const bool released = event != nullptr && WaitForSingleObject(event, 300000) == WAIT_OBJECT_0;
     if (event != nullptr) CloseHandle(event);
     report += std::string("released=") + (released ? "1" : "0") + "\n";
   }

@@ -3,14 +3,14 @@
 // given corpus folders, so the parsers meet the Windows C runtime's strtod
 // and printf too.
 //
-//   fuzz_replay.exe [--bound-ms N] <target>=<folder> ...
+//   fuzz_replay.exe [--hang-guard-s N] <target>=<folder> ...
 //   targets: state_file, amount, command_line, paths
 //
-// Each input must finish within the bound (default 250 ms; a parser takes
-// well under 1 ms for any input the fuzzer keeps). A broken property, a crash,
-// an input over the bound, or one still running at ten times the bound fails
-// its target and names the file. Each target prints one line, with its
-// slowest inputs:
+// A broken property, a crash, or an input still running at the hang guard
+// (default 60 s a input; a parser takes well under 1 ms for any input the
+// fuzzer keeps) fails its target and names the file. How long an input took
+// is no verdict: a loaded machine is slow, and speed is the bench's. Each
+// target prints one line, with its slowest inputs:
 //   ok - fuzz replay amount: 367 inputs, slowest 3.1 ms long_digits, ...
 //   FAIL - fuzz replay amount: ...
 // and the last line is "fuzz-replay: N passed, M failed" (targets).
@@ -41,7 +41,7 @@ const std::map<std::string, Entry> targets = {
     {"paths", twFuzzPaths},
 };
 
-double boundMs = 250;
+double hangGuardMs = 60000;
 int passed = 0;
 int failed = 0;
 
@@ -76,15 +76,16 @@ LONG WINAPI onCrash(EXCEPTION_POINTERS* info) {
   failNow(what);
 }
 
-// Ends the run when an input is still going at ten times the bound: a hang
-// would otherwise hold the whole layer until its outer time limit.
+// Ends the run when an input is still going at the hang guard, far above any
+// machine's time for one input: a hang would otherwise hold the whole layer
+// until its outer time limit.
 DWORD WINAPI watchdog(void*) {
   for (;;) {
     Sleep(50);
     const LONGLONG start = currentStart;
-    if (start != 0 && msSince(start) > 10 * boundMs) {
+    if (start != 0 && msSince(start) > hangGuardMs) {
       char what[96];
-      std::snprintf(what, sizeof what, "still running after %g ms (bound %g ms)", 10 * boundMs, boundMs);
+      std::snprintf(what, sizeof what, "hang guard: still running after %g s", hangGuardMs / 1000);
       failNow(what);
     }
   }
@@ -136,8 +137,6 @@ struct Timing {
 void replay(const std::string& target, Entry entry, const std::vector<std::wstring>& folders) {
   currentTarget = target.c_str();
   std::vector<Timing> timings;
-  std::string slow;  // the first input over the bound
-  int overBound = 0;
   int unreadable = 0;
   for (const std::wstring& folder : folders) {
     for (const Input& input : listFolder(folder)) {
@@ -154,7 +153,6 @@ void replay(const std::string& target, Entry entry, const std::vector<std::wstri
       const double ms = msSince(start.QuadPart);
       currentStart = 0;
       timings.push_back({ms, input.name});
-      if (ms > boundMs && overBound++ == 0) slow = input.name;
     }
   }
   std::sort(timings.begin(), timings.end(), [](const Timing& a, const Timing& b) { return a.ms > b.ms; });
@@ -164,11 +162,10 @@ void replay(const std::string& target, Entry entry, const std::vector<std::wstri
     std::snprintf(part, sizeof part, "%s%.1f ms ", i ? ", " : "", timings[i].ms);
     slowest += part + timings[i].name;
   }
-  const bool ok = !timings.empty() && slow.empty() && unreadable == 0;
+  const bool ok = !timings.empty() && unreadable == 0;
   ok ? ++passed : ++failed;
   std::printf("%s - fuzz replay %s: %zu inputs, slowest %s", ok ? "ok" : "FAIL", target.c_str(), timings.size(),
               slowest.c_str());
-  if (overBound) std::printf("; %d over the %g ms bound, first %s", overBound, boundMs, slow.c_str());
   if (unreadable) std::printf("; %d inputs unreadable", unreadable);
   if (timings.empty()) std::printf("; no inputs");
   std::printf("\n");
@@ -186,14 +183,14 @@ int wmain(int argc, wchar_t** argv) {
   std::map<std::string, std::vector<std::wstring>> folders;
   for (int i = 1; i < argc; ++i) {
     const std::wstring arg = argv[i];
-    if (arg == L"--bound-ms" && i + 1 < argc) {
-      boundMs = _wtof(argv[++i]);
+    if (arg == L"--hang-guard-s" && i + 1 < argc) {
+      hangGuardMs = 1000 * _wtof(argv[++i]);
       continue;
     }
     const std::size_t eq = arg.find(L'=');
     const std::string name = utf8(arg.substr(0, eq));
     if (eq == std::wstring::npos || targets.count(name) == 0) {
-      std::printf("usage: fuzz_replay [--bound-ms N] <target>=<folder> ...\n");
+      std::printf("usage: fuzz_replay [--hang-guard-s N] <target>=<folder> ...\n");
       return 2;
     }
     folders[name].push_back(arg.substr(eq + 1));

@@ -72,14 +72,15 @@ class Running {
                                     nullptr, nullptr, &startup, &info)) {
       wraps::real::CloseHandle(info.hThread);
       process_ = info.hProcess;
-      running_ = wraps::real::WaitForSingleObject(started_, 15000) == WAIT_OBJECT_0;
+      // A hang guard (5 minutes), far above a loaded machine's time to start.
+      running_ = wraps::real::WaitForSingleObject(started_, 300000) == WAIT_OBJECT_0;
     }
     for (const wchar_t* name : {L"TW_PROBE_REPORT", L"TW_PROBE_STARTED", L"TW_PROBE_RELEASE"}) setEnv(name, "");
   }
   ~Running() {
     SetEvent(release_);
     if (process_ != nullptr) {
-      wraps::real::WaitForSingleObject(process_, 30000);
+      wraps::real::WaitForSingleObject(process_, 300000);   // a hang guard
       wraps::real::CloseHandle(process_);
     }
     wraps::real::CloseHandle(started_);

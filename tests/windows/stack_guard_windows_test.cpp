@@ -31,8 +31,9 @@ DWORD runProbe(const std::wstring& arguments) {
   if (!CreateProcessW(probe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process))
     return 0xFFFFFFFF;
-  if (WaitForSingleObject(process.hProcess, 15000) != WAIT_OBJECT_0) {
-    ADD_FAILURE() << "the probe did not end within 15 s";
+  // A hang guard far above a loaded machine's time, below the case's time-out.
+  if (WaitForSingleObject(process.hProcess, 300000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "hang guard: the probe still running after 5 minutes";
     TerminateProcess(process.hProcess, 1);
   }
   DWORD code = 0xFFFFFFFF;
