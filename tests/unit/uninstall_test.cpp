@@ -259,6 +259,14 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          setValue(u"InstallLocation", "");
        },
        {}, kInstall, {kMoved}, {kDone}, {}, true},
+      {"a key without the folder's value, LOCALAPPDATA unset: no folder is named, nothing refused; the launcher "
+       "and the key go",
+       [] {
+         registered();
+         fake::regKeys[kKey].erase(u"InstallLocation");
+         fake::env.erase("LOCALAPPDATA");
+       },
+       {}, {kLauncher}, {}, {kDone}, {}, true},
       // ---- a key changed by someone: trusted only as far as it names what the install made ----
       {"the launcher's value names another file: it stays and is named",
        [] {
