@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/installer.h"
@@ -61,6 +62,33 @@ bool moveToTemp(const std::string& file) {
     if (code != win::ERROR_ALREADY_EXISTS && code != win::ERROR_FILE_EXISTS) return false;
   }
   return false;
+}
+
+// Whether name is one moveToTemp gives: the prefix, 16 lower-case
+// hexadecimal digits, ".exe", exactly as it writes them.
+bool isMovedUninstallerName(std::string_view name) {
+  const std::string_view prefix = movedUninstallerPrefix;
+  const std::string_view extension = ".exe";
+  if (name.size() != prefix.size() + 16 + extension.size() || name.substr(0, prefix.size()) != prefix ||
+      name.substr(name.size() - extension.size()) != extension)
+    return false;
+  for (const char c : name.substr(prefix.size(), 16))
+    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+  return true;
+}
+
+// The copies earlier uninstalls moved to the temporary folder wait there for
+// the system's clean-up, which may never come: each uninstall removes those
+// that no longer run. The checked delete refuses a running program's file,
+// so a copy still running (this one among them) stays.
+void removeMovedUninstallers() {
+  std::string temp;
+  std::vector<std::string> names;
+  if (plat::tempDir(temp)) return;
+  const std::string folder = paths::clean(temp);
+  if (plat::listFolder(folder, names)) return;
+  for (const std::string& name : names)
+    if (isMovedUninstallerName(name)) (void)plat::deleteFile(paths::join({folder, name}));
 }
 
 // Windows keeps a process's current directory from being removed, and a
@@ -398,6 +426,7 @@ void uninstall(const std::string& ownPath) {
     if (remove(way.remove, part.path) == Next::stop) return;
     nameWhatStays(way.check, part.path, left);
   }
+  removeMovedUninstallers();
 
   if (left.empty())
     messageBox(uninstallDoneText, uninstallCaption, uninstallDoneFlags);
