@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "installer/installer.h"
@@ -66,14 +65,15 @@ bool moveToTemp(const std::string& file) {
 
 // Whether name is one moveToTemp gives: the prefix, 16 lower-case
 // hexadecimal digits, ".exe", exactly as it writes them.
-bool isMovedUninstallerName(std::string_view name) {
-  const std::string_view prefix = movedUninstallerPrefix;
-  const std::string_view extension = ".exe";
-  if (name.size() != prefix.size() + 16 + extension.size() || name.substr(0, prefix.size()) != prefix ||
-      name.substr(name.size() - extension.size()) != extension)
-    return false;
-  for (const char c : name.substr(prefix.size(), 16))
-    if ((c < '0' || c > '9') && (c < 'a' || c > 'f')) return false;
+bool isMovedUninstallerName(const std::string& name) {
+  constexpr std::size_t digitsAt = sizeof movedUninstallerPrefix - 1, extensionAt = digitsAt + 16;
+  if (name.size() != extensionAt + 4) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (i < digitsAt ? c != movedUninstallerPrefix[i] : i < extensionAt ? !hex : c != ".exe"[i - extensionAt])
+      return false;
+  }
   return true;
 }
 
@@ -82,13 +82,11 @@ bool isMovedUninstallerName(std::string_view name) {
 // that no longer run. The checked delete refuses a running program's file,
 // so a copy still running (this one among them) stays.
 void removeMovedUninstallers() {
-  std::string temp;
+  std::string temp;  // ends in a backslash, which the listing goes without
   std::vector<std::string> names;
-  if (plat::tempDir(temp)) return;
-  const std::string folder = paths::clean(temp);
-  if (plat::listFolder(folder, names)) return;
+  if (plat::tempDir(temp) || plat::listFolder(paths::clean(temp), names)) return;
   for (const std::string& name : names)
-    if (isMovedUninstallerName(name)) (void)plat::deleteFile(paths::join({folder, name}));
+    if (isMovedUninstallerName(name)) (void)plat::deleteFile(temp + name);
 }
 
 // Windows keeps a process's current directory from being removed, and a

@@ -558,7 +558,7 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
                "Tindlewick-uninstall-0123456789abcdef0.exe", "Tindlewick-uninstall-0123456789abcdeg.exe",
                "Tindlewick-uninstall-1123456789abcdef.exe.bak", "Tindlewick-uninstall-2123456789abcdef.EXE",
                "My-Tindlewick-uninstall-3123456789abcdef.exe", "Tindlewick-Uninstall-5123456789abcdef.exe",
-               "Tindlewick-uninstall-.exe",
+               "Tindlewick-uninstall-.exe", "Tindlewick-uninstall-6123456789abcdef",
                "sub\\Tindlewick-uninstall-4123456789abcdef.exe", "notes.txt"})
            fake::putFile(kTemp + "\\" + name, name);
        },
