@@ -696,6 +696,23 @@ void scenarioUninstall() {
     checkNoMarks("original installer /uninstall");
   }
 
+  // Four uninstalls in a row by the installed uninstaller: each moves itself
+  // to the temporary folder and removes the copy the one before left there,
+  // which no longer runs, so one copy stays, the last one's.
+  Profile rep = makeProfile(L"uninstall-four-times");
+  std::wstring earlier;
+  for (int round = 1; round <= 4; ++round) {
+    const std::string what = "uninstall " + std::to_string(round) + " of 4";
+    if (!installFully(rep, what)) break;
+    const std::wstring repCommand = uninstallCommand();
+    uninstallRun(rep, rep.uninstaller, &repCommand, L"", kUninstallDone, what);
+    const auto inTemp = listTree(rep.temp);
+    check(inTemp.size() <= 1, what + ": at most one moved copy in the temporary folder", listText(inTemp));
+    check(inTemp.size() == 1 && isMovedName(inTemp[0]) && inTemp[0] != earlier,
+          what + ": the copy there is this uninstall's own", listText(inTemp));
+    if (!inTemp.empty()) earlier = inTemp[0];
+  }
+
   linkCases();
 }
 
