@@ -12,11 +12,12 @@ set -uo pipefail
 part=$1 src=$2 cases=$3
 work=$(mktemp -d /tmp/tw-runner.XXXXXX) || exit 1
 trap 'rm -rf -- "$work"' EXIT
-failures=0
+passes=0 failures=0
 
 check() {  # check WHAT GOT WANT
   if [ "$2" = "$3" ]; then
     echo "ok - $1"
+    passes=$((passes + 1))
   else
     printf 'FAIL - %s\n  got:  %s\n  want: %s\n' "$1" "${2//$'\n'/$'\n        '}" "${3//$'\n'/$'\n        '}"
     failures=$((failures + 1))
@@ -125,5 +126,5 @@ total: 2 passed, 0 failed"
     ;;
   *) echo "usage: runner_test.sh verdicts|selection SOURCE CASES" >&2; exit 2 ;;
 esac
-echo "# runner $part: $failures failed"
+echo "# runner $part: $passes checks passed, $failures failed"
 [ "$failures" -eq 0 ]
