@@ -712,6 +712,25 @@ void scenarioUninstall() {
           what + ": the copy there is this uninstall's own", listText(inTemp));
     if (!inTemp.empty()) earlier = inTemp[0];
   }
+  // A copy there that still runs (a copy of the installer, waiting at its
+  // question) stays; the last one's copy, no longer running, goes.
+  const std::wstring runningName = L"Tindlewick-uninstall-0123456789abcdef.exe";
+  Proc waiting;
+  Box waitingBox;
+  if (check(!earlier.empty() && copyFile(rep.setup, joinPath(rep.temp, runningName)) &&
+                start(joinPath(rep.temp, runningName), L"", rep.env, waiting) && waitBox(waiting.pid, waitingBox),
+            "a copy still running: it waits at its question") &&
+      installFully(rep, "a copy still running")) {
+    const std::wstring repCommand = uninstallCommand();
+    uninstallRun(rep, rep.uninstaller, &repCommand, L"", kUninstallDone, "a copy still running");
+    const auto inTemp = listTree(rep.temp);
+    const bool stays = std::find(inTemp.begin(), inTemp.end(), runningName) != inTemp.end();
+    const bool earlierGone = std::find(inTemp.begin(), inTemp.end(), earlier) == inTemp.end();
+    check(inTemp.size() == 2 && stays && earlierGone,
+          "a copy still running: it stays beside this uninstall's own, the one before is gone", listText(inTemp));
+  }
+  if (waitingBox.hwnd != nullptr) answer(waitingBox, IDNO);
+  if (waiting.pid != 0) ends(waiting, "a copy still running, answered No");
 
   linkCases();
 }
