@@ -424,6 +424,7 @@ void uninstall(const std::string& ownPath) {
     if (remove(way.remove, part.path) == Next::stop) return;
     nameWhatStays(way.check, part.path, left);
   }
+  // After the parts: this program's own copy, moved a moment ago, runs and stays.
   removeMovedUninstallers();
 
   if (left.empty())
