@@ -63,6 +63,32 @@ bool moveToTemp(const std::string& file) {
   return false;
 }
 
+// Whether name is one moveToTemp gives: the prefix, 16 lower-case
+// hexadecimal digits, ".exe", exactly as it writes them.
+bool isMovedUninstallerName(const std::string& name) {
+  constexpr std::size_t digitsAt = sizeof movedUninstallerPrefix - 1, extensionAt = digitsAt + 16;
+  if (name.size() != extensionAt + 4) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    if (i < digitsAt ? c != movedUninstallerPrefix[i] : i < extensionAt ? !hex : c != ".exe"[i - extensionAt])
+      return false;
+  }
+  return true;
+}
+
+// The copies earlier uninstalls moved to the temporary folder wait there for
+// the system's clean-up, which may never come: each uninstall removes those
+// that no longer run. The checked delete refuses a running program's file,
+// so a copy still running (this one among them) stays.
+void removeMovedUninstallers() {
+  std::string temp;  // ends in a backslash, which the listing goes without
+  std::vector<std::string> names;
+  if (plat::tempDir(temp) || plat::listFolder(paths::clean(temp), names)) return;
+  for (const std::string& name : names)
+    if (isMovedUninstallerName(name)) (void)plat::deleteFile(temp + name);
+}
+
 // Windows keeps a process's current directory from being removed, and a
 // program started from a folder (Explorer does that) has that folder as its
 // current directory: move to one that is never removed. Nothing to do when
@@ -398,6 +424,8 @@ void uninstall(const std::string& ownPath) {
     if (remove(way.remove, part.path) == Next::stop) return;
     nameWhatStays(way.check, part.path, left);
   }
+  // After the parts: this program's own copy, moved a moment ago, runs and stays.
+  removeMovedUninstallers();
 
   if (left.empty())
     messageBox(uninstallDoneText, uninstallCaption, uninstallDoneFlags);

@@ -227,9 +227,10 @@ ws_session_open_locked() {
 # the driver waits for; each 'LINK "<target>" "<link>"' line (Windows paths)
 # is answered by a Unix symbolic link (ln -s) and the marker link.done.
 # Other lines are printed as they come. Afterwards:
-# WS_PASSED and WS_FAILED (counts of "ok - " and "FAIL - " lines), WS_DRIVER_RC
-# (the driver's exit code; 124 when it ran out of time) and WS_SHOTS (the
-# pictures taken, one path a line).
+# WS_PASSED and WS_FAILED (counts of "ok - " and "FAIL - " lines), WS_CLOSING
+# (the driver's last "# driver: " line, its own count; empty when it printed
+# none), WS_DRIVER_RC (the driver's exit code; 124 when it ran out of time)
+# and WS_SHOTS (the pictures taken, one path a line).
 ws_run_driver() {
   local screens=$1 limit=$2 driver=$3
   shift 3
@@ -237,7 +238,7 @@ ws_run_driver() {
   markers=$(mktemp -d /tmp/tw-screens.XXXXXX)
   out="$markers/driver.out"
   mkdir -p "$screens"
-  WS_PASSED=0 WS_FAILED=0 WS_DRIVER_RC=0 WS_SHOTS=""
+  WS_PASSED=0 WS_FAILED=0 WS_DRIVER_RC=0 WS_SHOTS="" WS_CLOSING=""
   # The output goes to a file that is followed until the driver ends: a
   # process it left running (a simulator it could not end) may hold the file
   # open without holding this up.
@@ -271,6 +272,7 @@ ws_run_driver() {
         ;;
       "ok - "*) WS_PASSED=$((WS_PASSED + 1)); printf '%s\n' "$line" ;;
       "FAIL - "*) WS_FAILED=$((WS_FAILED + 1)); printf '%s\n' "$line" ;;
+      "# driver: "*) WS_CLOSING=$line; printf '%s\n' "$line" ;;
       *) printf '%s\n' "$line" ;;
     esac
   done < <(tail -s 0.2 -n +1 -f --pid="$pid" "$out")

@@ -696,6 +696,42 @@ void scenarioUninstall() {
     checkNoMarks("original installer /uninstall");
   }
 
+  // Four uninstalls in a row by the installed uninstaller: each moves itself
+  // to the temporary folder and removes the copy the one before left there,
+  // which no longer runs, so one copy stays, the last one's.
+  Profile rep = makeProfile(L"uninstall-four-times");
+  std::wstring earlier;
+  for (int round = 1; round <= 4; ++round) {
+    const std::string what = "uninstall " + std::to_string(round) + " of 4";
+    if (!installFully(rep, what)) break;
+    const std::wstring repCommand = uninstallCommand();
+    uninstallRun(rep, rep.uninstaller, &repCommand, L"", kUninstallDone, what);
+    const auto inTemp = listTree(rep.temp);
+    check(inTemp.size() <= 1, what + ": at most one moved copy in the temporary folder", listText(inTemp));
+    check(inTemp.size() == 1 && isMovedName(inTemp[0]) && inTemp[0] != earlier,
+          what + ": the copy there is this uninstall's own", listText(inTemp));
+    if (!inTemp.empty()) earlier = inTemp[0];
+  }
+  // A copy there that still runs (a copy of the installer, waiting at its
+  // question) stays; the last one's copy, no longer running, goes.
+  const std::wstring runningName = L"Tindlewick-uninstall-0123456789abcdef.exe";
+  Proc waiting;
+  Box waitingBox;
+  if (check(!earlier.empty() && copyFile(rep.setup, joinPath(rep.temp, runningName)) &&
+                start(joinPath(rep.temp, runningName), L"", rep.env, waiting) && waitBox(waiting.pid, waitingBox),
+            "a copy still running: it waits at its question") &&
+      installFully(rep, "a copy still running")) {
+    const std::wstring repCommand = uninstallCommand();
+    uninstallRun(rep, rep.uninstaller, &repCommand, L"", kUninstallDone, "a copy still running");
+    const auto inTemp = listTree(rep.temp);
+    const bool stays = std::find(inTemp.begin(), inTemp.end(), runningName) != inTemp.end();
+    const bool earlierGone = std::find(inTemp.begin(), inTemp.end(), earlier) == inTemp.end();
+    check(inTemp.size() == 2 && stays && earlierGone,
+          "a copy still running: it stays beside this uninstall's own, the one before is gone", listText(inTemp));
+  }
+  if (waitingBox.hwnd != nullptr) answer(waitingBox, IDNO);
+  if (waiting.pid != 0) ends(waiting, "a copy still running, answered No");
+
   linkCases();
 }
 

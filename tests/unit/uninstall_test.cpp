@@ -259,6 +259,14 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          setValue(u"InstallLocation", "");
        },
        {}, kInstall, {kMoved}, {kDone}, {}, true},
+      {"a key without the folder's value, LOCALAPPDATA unset: no folder is named, nothing refused; the launcher "
+       "and the key go",
+       [] {
+         registered();
+         fake::regKeys[kKey].erase(u"InstallLocation");
+         fake::env.erase("LOCALAPPDATA");
+       },
+       {}, {kLauncher}, {}, {kDone}, {}, true},
       // ---- a key changed by someone: trusted only as far as it names what the install made ----
       {"the launcher's value names another file: it stays and is named",
        [] {
@@ -513,12 +521,12 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
        },
        {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kUninstaller, kFolder},
        true},
-      {"a temporary name taken: the next random name",
+      {"a temporary name taken by an earlier copy: the next random name, and the earlier copy goes",
        [] {
          registered();
          fake::putFile(kMoved, "someone else's");
        },
-       {}, kInstall, {kMovedSecond}, {kDone}, {}, true},
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher, kFolder, kMoved}, {kMovedSecond}, {kDone}, {}, true},
       {"no random source: names from the clock, never the same twice",
        [] {
          registered();
@@ -526,7 +534,9 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::bcryptWorks = false;
          fake::putFile(kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe", "someone else's");
        },
-       {}, kInstall, {kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc01.exe"}, {kDone}, {}, true},
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher, kFolder,
+            kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc00.exe"},
+       {kTemp + "\\Tindlewick-uninstall-182ca13ad89ecc01.exe"}, {kDone}, {}, true},
       {"the install's uninstaller held by another program while the downloaded installer runs: named and marked",
        [] {
          registered();
@@ -535,6 +545,27 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
        },
        {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kUninstaller, kFolder},
        true},
+      // ---- the copies earlier uninstalls moved away ----
+      {"earlier uninstalls' copies in the temporary folder go; one still running and every other name stay",
+       [] {
+         registered();
+         fake::putFile(kTemp + "\\Tindlewick-uninstall-0123456789abcdef.exe", kSetupBytes);
+         fake::putFile(kTemp + "\\Tindlewick-uninstall-fedcba9876543210.exe", kSetupBytes);
+         fake::putFile(kTemp + "\\Tindlewick-uninstall-00112233445566ff.exe", kSetupBytes);
+         fake::files[kTemp + "\\Tindlewick-uninstall-00112233445566ff.exe"].running = true;
+         for (const char* name :
+              {"Tindlewick-uninstall-0123456789ABCDEF.exe", "Tindlewick-uninstall-0123456789abcde.exe",
+               "Tindlewick-uninstall-0123456789abcdef0.exe", "Tindlewick-uninstall-0123456789abcdeg.exe",
+               "Tindlewick-uninstall-1123456789abcdef.exe.bak", "Tindlewick-uninstall-2123456789abcdef.EXE",
+               "My-Tindlewick-uninstall-3123456789abcdef.exe", "Tindlewick-Uninstall-5123456789abcdef.exe",
+               "Tindlewick-uninstall-.exe", "Tindlewick-uninstall-6123456789abcdef",
+               "sub\\Tindlewick-uninstall-4123456789abcdef.exe", "notes.txt"})
+           fake::putFile(kTemp + "\\" + name, name);
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher, kFolder,
+            kTemp + "\\Tindlewick-uninstall-0123456789abcdef.exe",
+            kTemp + "\\Tindlewick-uninstall-fedcba9876543210.exe"},
+       {kMoved}, {kDone}, {}, true},
       // ---- what refuses ----
       {"what refuses stays and is named, in the order of the removals, the key included",
        [] {

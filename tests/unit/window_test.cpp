@@ -797,6 +797,24 @@ TEST_F(SimulatorWindow, TheFocusStartsInTheRecipientAndComesBackWhereItWas) {
   EXPECT_EQ(fake::focus, activityBox);
 }
 
+// A control that could not be made has the handle 0, which GetFocus also
+// answers when no window of the thread has the focus: no focus is then
+// taken for that control, and the field that had the focus gets it back.
+TEST_F(SimulatorWindow, NoFocusIsNotTakenForAControlThatCouldNotBeMade) {
+  constexpr std::uintptr_t active = 1;
+  fake::createWindowFailing = {16};  // the status line
+  open();
+  ASSERT_EQ(statusLabel, 0u);
+  for (const win::Handle focusWhenLeft : {amountEdit, win::Handle{0}}) {
+    SCOPED_TRACE(focusWhenLeft == 0 ? "left with no focus" : "left from the amount field");
+    fake::focus = focusWhenLeft;
+    EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, win::WA_INACTIVE, 0x60001), 0);
+    fake::focus = 0;
+    EXPECT_EQ(wndProc(mainWindow, win::WM_ACTIVATE, active, 0x60001), 0);
+    EXPECT_EQ(fake::focus, amountEdit);
+  }
+}
+
 TEST_F(SimulatorWindow, ARefusedSendPutsTheFocusOnTheFieldAtFault) {
   struct Case {
     const char* recipient;

@@ -440,6 +440,45 @@ TEST(DeleteFilePromise, ReadOnlyMarkClearedBeforeTheDelete) {
   EXPECT_EQ(s.openHandles(), Calls{});
 }
 
+// The read-only mark taken off whatever else the file carries: attributes of
+// 0 would leave them as they are, so a file marked read-only and nothing
+// else is set to "normal". Wine gives every file the archive mark; Windows
+// answers the read-only mark alone for a file without it.
+TEST(DeleteFilePromise, ReadOnlyMarkClearedWhateverElseTheFileCarries) {
+  struct Row {
+    const char* name;
+    DWORD answered;  // the file's attributes, as the system answers them
+    DWORD set;       // the attributes set before the delete
+  };
+  const Row rows[] = {
+      {"read-only alone", FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_NORMAL},
+      {"read-only and archive", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
+      {"read-only, hidden and system", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = paths::join({scratch::folder("delete-ro-only"), "state.json"});
+    scratch::put(path, "x");
+    wraps::real::SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_READONLY);
+    wraps::Session s(paths::parent(path));
+    hooks::GetFileInformationByHandle = [&](HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+      const BOOL ok = real::GetFileInformationByHandle(h, info);
+      if (ok) info->dwFileAttributes = row.answered;
+      return ok;
+    };
+    std::vector<DWORD> set;
+    hooks::SetFileInformationByHandle = [&](HANDLE h, FILE_INFO_BY_HANDLE_CLASS level, LPVOID info, DWORD size) {
+      if (level == FileBasicInfo) set.push_back(static_cast<FILE_BASIC_INFO*>(info)->FileAttributes);
+      return real::SetFileInformationByHandle(h, level, info, size);
+    };
+    EXPECT_EQ(plat::deleteFile(path).code, 0u);
+    EXPECT_FALSE(scratch::exists(path));
+    EXPECT_EQ(set, std::vector<DWORD>{row.set});
+    EXPECT_EQ(s.openHandles(), Calls{});
+  }
+}
+
 // The codes the uninstall branches on: gone already, or in use (the simulator
 // still running, another program holding the file), or not a file at all.
 TEST(DeleteFilePromise, FailuresReturnTheSystemsCode) {

@@ -12,6 +12,7 @@
 //   install\link-none, install\link-none-move, install\taken  -> user\missing (nothing)
 //   install\saved, install\saved-2                      plain files
 //   install\saved.tmp -> user\precious.txt; install\saved-2.tmp -> user\missing
+//   install\below.txt, install\below-move.txt -> install\mine\below.txt, install\mine\below-move.txt
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -80,6 +81,11 @@ TEST_F(Links, DeleteAndMoveActOnlyOnAFileOfTheFolder) {
        notInItsFolder, "outside-move", "user\\outside-move.txt", "outside-move"},
       {"a link to nothing is not there to move", "install\\link-none-move", "install\\state.json.bad.3",
        ERROR_FILE_NOT_FOUND, "<missing>", nullptr, nullptr},
+      // Its target lies under the folder's path, but not directly in it.
+      {"a link to a file of the same name one folder down is not deleted", "install\\below.txt", nullptr,
+       notInItsFolder, "below", "install\\mine\\below.txt", "below"},
+      {"a link to a file of the same name one folder down is not moved", "install\\below-move.txt",
+       "install\\state.json.bad.4", notInItsFolder, "below-move", "install\\mine\\below-move.txt", "below-move"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -26,6 +26,13 @@ ln -s "$root/user/outside.txt" "$root/install/link-out"
 ln -s "$root/user/outside-move.txt" "$root/install/link-out-move"
 ln -s "$root/user/over.txt" "$root/install/link-over"
 for name in link-none link-none-move taken saved-2.tmp; do ln -s "$root/user/missing" "$root/install/$name"; done
+# A user's folder below the install folder, and links to its files from
+# names of the same files in the install folder.
+mkdir -p "$root/install/mine"
+for name in below below-move; do
+  printf '%s' "$name" >"$root/install/mine/$name.txt"
+  ln -s "$root/install/mine/$name.txt" "$root/install/$name.txt"
+done
 TW_LINK_FIXTURE="C:\\$(basename "$root")" wine "$program" "$@"
 rc=$?
 # What the Windows side cannot see: the links to nothing are still links.
