@@ -218,10 +218,13 @@ void checkExecutable(const std::wstring& path, const std::string& name) {
 // Names a planted DLL could take. Windows itself loads the KnownDLLs
 // (kernel32, msvcrt, user32, gdi32, advapi32, ...) only from the system
 // folder; the rest are what an installer in a Downloads folder is attacked with.
+// The last row: COM and the accessibility layer, which the simulator's window
+// starts (ole32 bound by name, oleacc made by COM, and what those load).
 const wchar_t* const kPlantNames[] = {
     L"user32.dll",  L"gdi32.dll",   L"advapi32.dll", L"bcrypt.dll",  L"bcryptprimitives.dll",
     L"version.dll", L"uxtheme.dll", L"dwmapi.dll",   L"imm32.dll",   L"comctl32.dll",
     L"cryptbase.dll", L"winmm.dll", L"userenv.dll",  L"profapi.dll", L"shell32.dll",
+    L"ole32.dll",   L"oleacc.dll",  L"combase.dll",  L"oleaut32.dll", L"rpcrt4.dll", L"uiautomationcore.dll",
 };
 
 std::wstring marker(const std::wstring& folder, const std::wstring& dll) {
@@ -345,6 +348,37 @@ void plantedManifest() {
   check(!fileExists(loaded), "planted manifest: the simulator does not load x.dll", "x.dll.loaded exists");
 }
 
+// Each executable carries the names of the procedures it binds, and none of
+// the other's: the installer (without the simulator it carries) no window
+// procedure, the simulator no registry one.
+void boundNames(const std::string& app, const std::string& setup) {
+  std::string own = setup;
+  const std::size_t image = own.find(app);
+  if (!check(image != std::string::npos, "bound procedures: the installer without the simulator it carries"))
+    return;
+  own.erase(image, app.size());
+  const struct {
+    const char* file;
+    const std::string* bytes;
+    std::vector<const char*> binds, never;
+  } rows[] = {
+      {"Tindlewick.exe", &app, {"CreateWindowExW", "CoCreateInstance", "NotifyWinEvent", "MessageBoxW"},
+       {"RegCreateKeyExW", "BCryptHash", "NtAreMappedFilesTheSame", "MoveFileExW"}},
+      {"TindlewickSetup.exe", &own, {"RegCreateKeyExW", "BCryptHash", "MessageBoxW"},
+       {"CreateWindowExW", "CoCreateInstance", "NotifyWinEvent", "GetMessageW", "CreateFontW"}},
+  };
+  for (const auto& row : rows) {
+    std::string missing, carried;
+    // A name is carried NUL-terminated, in the resolver's block of names.
+    for (const char* n : row.binds)
+      if (row.bytes->find(std::string(n) + '\0') == std::string::npos) missing += std::string(" ") + n;
+    for (const char* n : row.never)
+      if (row.bytes->find(std::string(n) + '\0') != std::string::npos) carried += std::string(" ") + n;
+    check(missing.empty() && carried.empty(), std::string("bound procedures: ") + row.file + " binds only its own",
+          (missing.empty() ? "" : "lacks" + missing) + (carried.empty() ? "" : " carries" + carried));
+  }
+}
+
 }  // namespace
 
 void scenarioBinaries() {
@@ -354,6 +388,7 @@ void scenarioBinaries() {
   if (readBytes(ctx.appExe, app) && readBytes(ctx.setupExe, setup) && !app.empty())
     check(setup.find(app) != std::string::npos, "the installer carries the simulator's exact bytes",
           "Tindlewick.exe's bytes were not found inside TindlewickSetup.exe");
+  if (!app.empty()) boundNames(app, setup);
   plantedDlls();
   plantedManifest();
 }

@@ -49,7 +49,9 @@ TEST_F(ScreenReader, TheFourFieldsAreNamedOnceWhenTheWindowIsMade) {
   for (win::Handle* control : controls) {
     const bool field = control == &identityBox || control == &recipientEdit ||
                        control == &amountEdit || control == &activityBox;
-    if (!field) EXPECT_EQ(fake::annotation(*control, "name"), "") << fake::hex(*control);
+    if (!field) {
+      EXPECT_EQ(fake::annotation(*control, "name"), "") << fake::hex(*control);
+    }
   }
   // On the window's thread, COM started first, all while the window is made.
   const int init = callWith("CoInitializeEx 0x2 -> 0");
