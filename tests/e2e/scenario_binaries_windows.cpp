@@ -290,8 +290,11 @@ void plantedDlls() {
     note("planted DLLs: Wine never loads these names from a program's own folder, so they prove nothing here: " +
          listText(ignored));
 
-  // The installer, through a whole install, and the simulator, through start-up and close.
+  // The installer, through a whole install, then the simulator, through
+  // start-up and close; what each left is looked at on its own.
   installFully(p, "planted DLLs: installer beside planted DLLs");
+  std::vector<std::wstring> byInstaller = markersPresent(folder, plantable);
+  for (const auto& n : byInstaller) DeleteFileW(marker(folder, n).c_str());
   Proc sim;
   HWND w = nullptr;
   DWORD code = 0;
@@ -299,12 +302,25 @@ void plantedDlls() {
     press(w, kNewIdentity);   // the random source is loaded on demand
     closeSim(w, sim, code);
   }
+  std::vector<std::wstring> bySimulator = markersPresent(folder, plantable);
   note("planted DLLs: kernel32.dll and msvcrt.dll, the two imports, are not planted: Windows takes these KnownDLLs "
        "only from the system folder, before the program runs, and Wine's loader has no such rule to show");
-  std::vector<std::wstring> loaded = markersPresent(folder, plantable);
-  check(loaded.empty(), "planted DLLs: nothing loaded from the executable's folder (" +
-                             std::to_string(plantable.size()) + " names tried)",
-        "loaded: " + listText(loaded));
+  // Wine's imm32 delay-loads ole32 by bare name when a window takes the
+  // focus (the installer's message boxes), past SetDefaultDllDirectories; on
+  // Windows ole32 is a KnownDLL, taken from the system folder only. The
+  // simulator binds ole32 from the system folder before that happens.
+  const auto wineOle32 = std::find(byInstaller.begin(), byInstaller.end(), std::wstring(L"ole32.dll"));
+  if (wineOle32 != byInstaller.end()) {
+    byInstaller.erase(wineOle32);
+    note("planted DLLs: under Wine the installer's message boxes load a planted ole32.dll (Wine's imm32 loads it "
+         "by bare name); Windows takes ole32, a KnownDLL, from the system folder only");
+  }
+  check(byInstaller.empty(), "planted DLLs: the installer loads nothing from its folder (" +
+                                 std::to_string(plantable.size()) + " names tried)",
+        "loaded: " + listText(byInstaller));
+  check(bySimulator.empty(), "planted DLLs: the simulator loads nothing from its folder (" +
+                                 std::to_string(plantable.size()) + " names tried, COM and oleacc among them)",
+        "loaded: " + listText(bySimulator));
 }
 
 // A manifest beside a program that has none of its own is obeyed before the
@@ -362,8 +378,10 @@ void boundNames(const std::string& app, const std::string& setup) {
     const std::string* bytes;
     std::vector<const char*> binds, never;
   } rows[] = {
+      // (Names the platform layer imports from kernel32 itself, such as
+      // MoveFileExW, are in both import tables and prove nothing here.)
       {"Tindlewick.exe", &app, {"CreateWindowExW", "CoCreateInstance", "NotifyWinEvent", "MessageBoxW"},
-       {"RegCreateKeyExW", "BCryptHash", "NtAreMappedFilesTheSame", "MoveFileExW"}},
+       {"RegCreateKeyExW", "RegDeleteTreeW", "BCryptHash", "NtAreMappedFilesTheSame"}},
       {"TindlewickSetup.exe", &own, {"RegCreateKeyExW", "BCryptHash", "MessageBoxW"},
        {"CreateWindowExW", "CoCreateInstance", "NotifyWinEvent", "GetMessageW", "CreateFontW"}},
   };
