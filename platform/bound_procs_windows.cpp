@@ -47,7 +47,7 @@ constexpr bool dllHere(size_t dll) {
     if (static_cast<size_t>(d) == dll) return true;
   return false;
 }
-constexpr size_t dllTextSize = [] {
+constexpr size_t dllTextSizeHere() {
   size_t size = 0;
   for (size_t dll = 0; dll < static_cast<size_t>(Dll::Count); ++dll) {
     if (!dllHere(dll)) continue;
@@ -55,12 +55,13 @@ constexpr size_t dllTextSize = [] {
     ++size;
   }
   return size;
-}();
+}
+constexpr size_t dllTextSize = dllTextSizeHere();
 struct DllNames {
   wchar_t text[dllTextSize];
   std::uint8_t at[static_cast<size_t>(Dll::Count)];  // where each starts in text
 };
-constexpr DllNames dllNames = [] {
+constexpr DllNames dllNamesHere() {
   DllNames out{};
   size_t at = 0;
   for (size_t dll = 0; dll < static_cast<size_t>(Dll::Count); ++dll) {
@@ -70,7 +71,8 @@ constexpr DllNames dllNames = [] {
     out.text[at++] = L'\0';
   }
   return out;
-}();
+}
+constexpr DllNames dllNames = dllNamesHere();
 static_assert(dllTextSize < 256);
 
 HMODULE modules[static_cast<size_t>(Dll::Count)];
@@ -83,9 +85,9 @@ bool procTried[countHere];
 void* boundProc(Proc proc) {
   // Another executable's procedure: never linked to a call here (see
   // requireProc<P>); asked for by number, it does not exist.
-  const auto number = static_cast<size_t>(proc);
-  if (number < firstHere || number - firstHere >= countHere) return nullptr;
-  const size_t index = number - firstHere;
+  // (Below firstHere the difference wraps round to a number past the end.)
+  const size_t index = static_cast<size_t>(proc) - firstHere;
+  if (index >= countHere) return nullptr;
   if (!procTried[index]) {
     procTried[index] = true;
     const auto dll = static_cast<size_t>(procDlls[index]);
