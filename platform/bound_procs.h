@@ -85,18 +85,17 @@ enum class Dll : std::uint8_t { User32, Kernel32, Gdi32, Advapi32, Bcrypt, Bcryp
 #define TW_BOUND_PROCS(X) TW_WINDOW_PROCS(X) TW_SHARED_PROCS(X) TW_INSTALLER_PROCS(X)
 // clang-format on
 
-enum class Proc {
 #define TW_PROC_ENUM(dll, name, ret, params) name,
-  TW_BOUND_PROCS(TW_PROC_ENUM)
+enum class Proc { TW_BOUND_PROCS(TW_PROC_ENUM) Count };
+// The window's list and the shared one alone, to count them.
+enum class WindowProcs { TW_WINDOW_PROCS(TW_PROC_ENUM) Count };
+enum class SharedProcs { TW_SHARED_PROCS(TW_PROC_ENUM) Count };
 #undef TW_PROC_ENUM
-      Count
-};
 
-#define TW_PROC_COUNT(dll, name, ret, params) +1
 // Where the shared and the installer's lists begin in Proc.
-inline constexpr std::size_t sharedProcsFirst = 0 TW_WINDOW_PROCS(TW_PROC_COUNT);
-inline constexpr std::size_t installerProcsFirst = sharedProcsFirst TW_SHARED_PROCS(TW_PROC_COUNT);
-#undef TW_PROC_COUNT
+inline constexpr std::size_t sharedProcsFirst = static_cast<std::size_t>(WindowProcs::Count);
+inline constexpr std::size_t installerProcsFirst =
+    sharedProcsFirst + static_cast<std::size_t>(SharedProcs::Count);
 
 // The procedure's address, resolved at its first call and kept; null when the
 // library or the procedure does not exist on this system, or is not in this
