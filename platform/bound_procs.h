@@ -1,7 +1,8 @@
-// The one list of system procedures that Tindlewick calls by name.
+// The system procedures that Tindlewick calls by name: the simulator's, the
+// shared and the installer's, three lists in one place.
 //
-// Each entry names its library, the procedure and its signature. The real
-// executables resolve an entry at its first call: the library is loaded from
+// Each entry names its library, the procedure and its signature. Each real
+// executable resolves only the entries of its own lists, at their first call: the library is loaded from
 // the Windows system directory only (never from the executable's folder, where
 // a planted DLL may wait), then the procedure is looked up by name and kept.
 // Native tests link a different resolver that returns the fakes in tests/fakes/.
