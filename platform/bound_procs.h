@@ -1,7 +1,8 @@
-// The one list of system procedures that Tindlewick calls by name.
+// The system procedures that Tindlewick calls by name: the simulator's, the
+// shared and the installer's, three lists in one place.
 //
-// Each entry names its library, the procedure and its signature. The real
-// executables resolve an entry at its first call: the library is loaded from
+// Each entry names its library, the procedure and its signature. Each real
+// executable resolves only the entries of its own lists, at their first call: the library is loaded from
 // the Windows system directory only (never from the executable's folder, where
 // a planted DLL may wait), then the procedure is looked up by name and kept.
 // Native tests link a different resolver that returns the fakes in tests/fakes/.
@@ -29,11 +30,14 @@
 namespace win {
 
 // One byte each in the table of every procedure's library.
-enum class Dll : std::uint8_t { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Ntdll, Count };
+enum class Dll : std::uint8_t { User32, Kernel32, Gdi32, Advapi32, Bcrypt, BcryptPrimitives, Ntdll, Ole32, Count };
 
+// Three lists: what only the simulator calls, what both call, what only the
+// installer calls. Each executable resolves only its own two lists (see
+// requireProc below), so a procedure one program gains never grows the
+// other. Keep a procedure in the list of the programs that call it.
 // clang-format off
-#define TW_BOUND_PROCS(X) \
-  X(User32, MessageBoxW, std::int32_t, (Handle owner, const char16_t* text, const char16_t* caption, std::uint32_t type)) \
+#define TW_WINDOW_PROCS(X) \
   X(User32, RegisterClassExW, std::uint16_t, (const WNDCLASSEX* cls)) \
   X(User32, CreateWindowExW, Handle, (std::uint32_t exStyle, const char16_t* className, const char16_t* windowName, std::uint32_t style, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, Handle parent, Handle menu, Handle instance, void* param)) \
   X(User32, DefWindowProcW, std::intptr_t, (Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)) \
@@ -53,34 +57,50 @@ enum class Dll : std::uint8_t { User32, Kernel32, Gdi32, Advapi32, Bcrypt, Bcryp
   X(User32, GetWindowTextW, std::int32_t, (Handle window, char16_t* buffer, std::int32_t maxCount)) \
   X(User32, GetWindowTextLengthW, std::int32_t, (Handle window)) \
   X(User32, SendMessageW, std::intptr_t, (Handle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)) \
+  X(User32, NotifyWinEvent, void, (std::uint32_t event, Handle window, std::int32_t objectId, std::int32_t childId)) \
   X(Kernel32, GetModuleHandleW, Handle, (const char16_t* moduleName)) \
-  X(Kernel32, MoveFileExW, std::int32_t, (const char16_t* existing, const char16_t* replacement, std::uint32_t flags)) \
-  X(Kernel32, FormatMessageW, std::uint32_t, (std::uint32_t flags, const void* source, std::uint32_t messageId, std::uint32_t languageId, char16_t* buffer, std::uint32_t size, void* arguments)) \
   X(Gdi32, GetStockObject, Handle, (std::int32_t object)) \
   X(Gdi32, CreateFontW, Handle, (std::int32_t height, std::int32_t width, std::int32_t escapement, std::int32_t orientation, std::int32_t weight, std::uint32_t italic, std::uint32_t underline, std::uint32_t strikeOut, std::uint32_t charSet, std::uint32_t outPrecision, std::uint32_t clipPrecision, std::uint32_t quality, std::uint32_t pitchAndFamily, const char16_t* faceName)) \
   X(Gdi32, DeleteObject, std::int32_t, (Handle object)) \
+  X(Ole32, CoInitializeEx, std::int32_t, (void* reserved, std::uint32_t coInit)) \
+  X(Ole32, CoCreateInstance, std::int32_t, (const GUID* classId, void* outer, std::uint32_t context, const GUID* interfaceId, void** object)) \
+  X(Ole32, CoUninitialize, void, ())
+#define TW_SHARED_PROCS(X) \
+  X(User32, MessageBoxW, std::int32_t, (Handle owner, const char16_t* text, const char16_t* caption, std::uint32_t type)) \
+  X(Kernel32, FormatMessageW, std::uint32_t, (std::uint32_t flags, const void* source, std::uint32_t messageId, std::uint32_t languageId, char16_t* buffer, std::uint32_t size, void* arguments)) \
+  X(Advapi32, SystemFunction036, std::uint8_t, (void* buffer, std::uint32_t length)) \
+  X(BcryptPrimitives, ProcessPrng, std::int32_t, (std::uint8_t* buffer, std::size_t count)) \
+  X(Bcrypt, BCryptGenRandom, std::int32_t, (Handle algorithm, std::uint8_t* buffer, std::uint32_t count, std::uint32_t flags))
+#define TW_INSTALLER_PROCS(X) \
+  X(Kernel32, MoveFileExW, std::int32_t, (const char16_t* existing, const char16_t* replacement, std::uint32_t flags)) \
   X(Advapi32, RegCreateKeyExW, std::int32_t, (Handle root, const char16_t* subKey, std::uint32_t reserved, char16_t* className, std::uint32_t options, std::uint32_t access, void* security, Handle* result, std::uint32_t* disposition)) \
   X(Advapi32, RegSetValueExW, std::int32_t, (Handle key, const char16_t* valueName, std::uint32_t reserved, std::uint32_t type, const std::uint8_t* data, std::uint32_t byteCount)) \
   X(Advapi32, RegCloseKey, std::int32_t, (Handle key)) \
   X(Advapi32, RegDeleteTreeW, std::int32_t, (Handle root, const char16_t* subKey)) \
-  X(Advapi32, SystemFunction036, std::uint8_t, (void* buffer, std::uint32_t length)) \
   X(Advapi32, RegOpenKeyExW, std::int32_t, (Handle root, const char16_t* subKey, std::uint32_t options, std::uint32_t access, Handle* result)) \
   X(Advapi32, RegGetValueW, std::int32_t, (Handle key, const char16_t* subKey, const char16_t* valueName, std::uint32_t flags, std::uint32_t* type, void* data, std::uint32_t* byteCount)) \
-  X(BcryptPrimitives, ProcessPrng, std::int32_t, (std::uint8_t* buffer, std::size_t count)) \
-  X(Bcrypt, BCryptGenRandom, std::int32_t, (Handle algorithm, std::uint8_t* buffer, std::uint32_t count, std::uint32_t flags)) \
   X(Bcrypt, BCryptHash, std::int32_t, (Handle algorithm, const std::uint8_t* secret, std::uint32_t secretSize, const std::uint8_t* input, std::uint32_t inputSize, std::uint8_t* output, std::uint32_t outputSize)) \
   X(Ntdll, NtAreMappedFilesTheSame, std::int32_t, (const void* imageView, const void* fileView))
+// Every procedure, the three lists in this order: the simulator's two lists
+// and the installer's two are each one run of Proc.
+#define TW_BOUND_PROCS(X) TW_WINDOW_PROCS(X) TW_SHARED_PROCS(X) TW_INSTALLER_PROCS(X)
 // clang-format on
 
-enum class Proc {
 #define TW_PROC_ENUM(dll, name, ret, params) name,
-  TW_BOUND_PROCS(TW_PROC_ENUM)
+enum class Proc { TW_BOUND_PROCS(TW_PROC_ENUM) Count };
+// The window's list and the shared one alone, to count them.
+enum class WindowProcs { TW_WINDOW_PROCS(TW_PROC_ENUM) Count };
+enum class SharedProcs { TW_SHARED_PROCS(TW_PROC_ENUM) Count };
 #undef TW_PROC_ENUM
-      Count
-};
+
+// Where the shared and the installer's lists begin in Proc.
+inline constexpr std::size_t sharedProcsFirst = static_cast<std::size_t>(WindowProcs::Count);
+inline constexpr std::size_t installerProcsFirst =
+    sharedProcsFirst + static_cast<std::size_t>(SharedProcs::Count);
 
 // The procedure's address, resolved at its first call and kept; null when the
-// library or the procedure does not exist on this system.
+// library or the procedure does not exist on this system, or is not in this
+// executable's lists.
 void* boundProc(Proc proc);
 
 // Ends the process with exit code 0 (ExitProcess); called instead of a
@@ -89,32 +109,40 @@ void* boundProc(Proc proc);
 
 // boundProc's address; never null: when it is, procUnavailable ends the process.
 void* requireProc(Proc proc);
+// The same for one procedure, defined only for those of the executable's own
+// lists (next to its resolver): a call of the other program's procedure does
+// not link.
+template <Proc P>
+void* requireProc();
 
-// Every procedure's exported name, in Proc order, each ended by a NUL: one
-// block of text, where a table of pointers would cost a pointer and a
-// relocation a name in every executable.
-inline constexpr char procNameText[] =
+// Exported names, each ended by a NUL, as one block of text: a table of
+// pointers would cost a pointer and a relocation a name. TW_PROC_NAME makes
+// one list's block; each executable's resolver keeps only its own.
 #define TW_PROC_NAME(dll, name, ret, params) #name "\0"
-    TW_BOUND_PROCS(TW_PROC_NAME)
-#undef TW_PROC_NAME
-    ;
 
-// Where each procedure's name starts in procNameText, by Proc, and last where
-// the text ends.
-struct ProcNameOffsets {
-  std::uint16_t at[static_cast<std::size_t>(Proc::Count) + 1];
+// Where each of count names starts in a block of them, and last where the
+// block ends.
+template <std::size_t count>
+struct NameOffsets {
+  std::uint16_t at[count + 1];
 };
-inline constexpr ProcNameOffsets procNameOffsets = [] {
-  ProcNameOffsets offsets{};
+template <std::size_t count, std::size_t size>
+constexpr NameOffsets<count> nameOffsets(const char (&text)[size]) {
+  NameOffsets<count> offsets{};
   std::size_t at = 0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(Proc::Count); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     offsets.at[i] = static_cast<std::uint16_t>(at);
-    while (procNameText[at] != '\0') ++at;
+    while (text[at] != '\0') ++at;
     ++at;
   }
-  offsets.at[static_cast<std::size_t>(Proc::Count)] = static_cast<std::uint16_t>(at);
+  offsets.at[count] = static_cast<std::uint16_t>(at);
   return offsets;
-}();
+}
+
+// Every procedure's name, in Proc order (for the fakes' messages).
+inline constexpr char procNameText[] = TW_BOUND_PROCS(TW_PROC_NAME);
+inline constexpr auto procNameOffsets =
+    nameOffsets<static_cast<std::size_t>(Proc::Count)>(procNameText);
 // One name a procedure: the names end where the text does (its own NUL aside).
 static_assert(procNameOffsets.at[static_cast<std::size_t>(Proc::Count)] == sizeof procNameText - 1);
 
@@ -131,7 +159,7 @@ struct Bound;
 template <Proc P, typename R, typename... A>
 struct Bound<P, R (*)(A...)> {
   R operator()(A... args) const {
-    return reinterpret_cast<R (*)(A...)>(requireProc(P))(args...);
+    return reinterpret_cast<R (*)(A...)>(requireProc<P>())(args...);
   }
 };
 

@@ -69,6 +69,68 @@ static_assert(sizeof(MSG) == 48);
 static_assert(offsetof(MSG, Time) == 32);
 static_assert(offsetof(MSG, Pt) == 36);
 
+// COM: a GUID, a VARIANT holding a 32-bit integer, and the one interface the
+// window uses, IAccPropServices (oleacc's annotation service), as the table
+// of procedures that the object points to. Only the slots called are typed.
+struct GUID {
+  std::uint32_t Data1;
+  std::uint16_t Data2;
+  std::uint16_t Data3;
+  std::uint8_t Data4[8];
+  bool operator==(const GUID&) const = default;
+};
+static_assert(sizeof(GUID) == 16);
+
+struct VARIANT {
+  std::uint16_t vt;
+  std::uint16_t reserved1, reserved2, reserved3;
+  std::int32_t lVal;  // when vt is VT_I4
+  std::int32_t more[3];  // the rest of the value union (two pointers wide)
+};
+static_assert(sizeof(VARIANT) == 24);
+constexpr std::uint16_t VT_I4 = 3;
+
+struct IAccPropServices;
+struct IAccPropServicesVtbl {
+  void* QueryInterface;
+  void* AddRef;
+  std::uint32_t (*Release)(IAccPropServices* self);
+  void* SetPropValue;
+  void* SetPropServer;
+  void* ClearProps;
+  std::int32_t (*SetHwndProp)(IAccPropServices* self, Handle window, std::uint32_t objectId,
+                              std::uint32_t childId, GUID property, VARIANT value);
+  std::int32_t (*SetHwndPropStr)(IAccPropServices* self, Handle window, std::uint32_t objectId,
+                                 std::uint32_t childId, GUID property, const char16_t* text);
+  void* SetHwndPropServer;
+  std::int32_t (*ClearHwndProps)(IAccPropServices* self, Handle window, std::uint32_t objectId,
+                                 std::uint32_t childId, const GUID* properties, std::int32_t count);
+};
+struct IAccPropServices {
+  const IAccPropServicesVtbl* lpVtbl;
+};
+static_assert(offsetof(IAccPropServicesVtbl, ClearHwndProps) == 9 * sizeof(void*));
+
+constexpr GUID CLSID_AccPropServices{0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr GUID IID_IAccPropServices{0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+// The annotated properties: the accessible name and state (MSAA), and UI
+// Automation's live setting, which oleacc also takes as an annotation.
+constexpr GUID PROPID_ACC_NAME{0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+constexpr GUID PROPID_ACC_STATE{0xa8d4d5b0, 0x0a21, 0x42d0, {0xa5, 0xc0, 0x51, 0x4e, 0x98, 0x4f, 0x45, 0x7b}};
+constexpr GUID LiveSetting_Property_GUID{0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
+constexpr std::int32_t Polite = 1;  // LiveSetting: spoken when the reader is idle
+constexpr std::uint32_t COINIT_APARTMENTTHREADED = 0x2;
+constexpr std::uint32_t CLSCTX_INPROC_SERVER = 0x1;
+constexpr std::int32_t S_OK = 0;
+constexpr std::int32_t S_FALSE = 1;
+// The accessible object of a window's client area, itself rather than a child.
+constexpr std::int32_t OBJID_CLIENT = -4;
+constexpr std::int32_t CHILDID_SELF = 0;
+constexpr std::uint32_t STATE_SYSTEM_CHECKED = 0x10;
+constexpr std::uint32_t STATE_SYSTEM_FOCUSABLE = 0x100000;
+constexpr std::uint32_t EVENT_OBJECT_STATECHANGE = 0x800A;
+constexpr std::uint32_t EVENT_OBJECT_LIVEREGIONCHANGED = 0x8019;
+
 // Messages
 constexpr std::uint32_t WM_CREATE = 0x0001;
 constexpr std::uint32_t WM_DESTROY = 0x0002;

@@ -41,6 +41,10 @@ struct Control {
   const char* text;  // at creation
   std::uint32_t style;
   std::uint32_t exStyle;
+  // What a screen reader calls it when its text would not say (a field's text
+  // is what the user typed, and the system would name it after the static
+  // text before it); nullptr: its text is its name.
+  const char* name;
   // The menu argument of CreateWindowExW and the low word of the WM_COMMAND
   // the control sends. Other programs and the end-to-end tests find the
   // controls by them: the numbers never change. 0 for the labels, which send
@@ -59,38 +63,38 @@ struct Control {
 // a right column that takes the remaining width, 22-pixel margins; only the
 // activity box grows downward and the status line follows the bottom edge.
 constexpr Control controlTable[] = {
-    {&titleLabel, "STATIC", "Tindlewick", staticStyle, 0, 0, Font::Title,
+    {&titleLabel, "STATIC", "Tindlewick", staticStyle, 0, nullptr, 0, Font::Title,
      {22, 0}, {18, 0}, {-44, 1}, {38, 0}, 0, nullptr},
     {&subtitleLabel, "STATIC",
      "Testnet-only wallet simulator — no real funds, seed phrases, or blockchain broadcasts",
-     staticStyle, 0, 0, Font::Stock, {22, 0}, {56, 0}, {-44, 1}, {25, 0}, 1, nullptr},
-    {&btcButton, "BUTTON", "BTC Testnet", buttonStyle, 0, 1001, Font::Stock,
+     staticStyle, 0, nullptr, 0, Font::Stock, {22, 0}, {56, 0}, {-44, 1}, {25, 0}, 1, nullptr},
+    {&btcButton, "BUTTON", "BTC Testnet", buttonStyle, 0, nullptr, 1001, Font::Stock,
      {22, 0}, {92, 0}, {110, 0}, {34, 0}, 2, [] { selectAsset(0); }},
-    {&ethButton, "BUTTON", "ETH Sepolia", buttonStyle, 0, 1002, Font::Stock,
+    {&ethButton, "BUTTON", "ETH Sepolia", buttonStyle, 0, nullptr, 1002, Font::Stock,
      {142, 0}, {92, 0}, {120, 0}, {34, 0}, 3, [] { selectAsset(1); }},
-    {&solButton, "BUTTON", "SOL Devnet", buttonStyle, 0, 1003, Font::Stock,
+    {&solButton, "BUTTON", "SOL Devnet", buttonStyle, 0, nullptr, 1003, Font::Stock,
      {272, 0}, {92, 0}, {110, 0}, {34, 0}, 4, [] { selectAsset(2); }},
-    {&assetLabel, "STATIC", "", staticStyle, 0, 0, Font::Stock,
+    {&assetLabel, "STATIC", "", staticStyle, 0, nullptr, 0, Font::Stock,
      {22, 0}, {146, 0}, {360, 0}, {24, 0}, 5, nullptr},
-    {&balanceLabel, "STATIC", "", staticStyle, 0, 0, Font::Balance,
+    {&balanceLabel, "STATIC", "", staticStyle, 0, nullptr, 0, Font::Balance,
      {22, 0}, {174, 0}, {360, 0}, {58, 0}, 6, nullptr},
-    {&identityBox, "EDIT", "", readOnlyEdit, clientEdge, 1010, Font::Stock,
+    {&identityBox, "EDIT", "", readOnlyEdit, clientEdge, "Your test identity", 1010, Font::Stock,
      {22, 0}, {248, 0}, {360, 0}, {32, 0}, 7, nullptr},
-    {&newIdentityButton, "BUTTON", "New local test identity", buttonStyle, 0, 1011, Font::Stock,
+    {&newIdentityButton, "BUTTON", "New local test identity", buttonStyle, 0, nullptr, 1011, Font::Stock,
      {22, 0}, {290, 0}, {180, 0}, {34, 0}, 8, newIdentityCommand},
-    {&recipientEdit, "EDIT", "Recipient: tdtest_...", inputEdit, clientEdge, 1020, Font::Stock,
+    {&recipientEdit, "EDIT", "Recipient: tdtest_...", inputEdit, clientEdge, "Recipient", 1020, Font::Stock,
      {406, 0}, {146, 0}, {-428, 1}, {32, 0}, 11, nullptr},
-    {&amountEdit, "EDIT", "Amount", inputEdit, clientEdge, 1021, Font::Stock,
+    {&amountEdit, "EDIT", "Amount", inputEdit, clientEdge, "Amount", 1021, Font::Stock,
      {406, 0}, {194, 0}, {-428, 1}, {32, 0}, 12, nullptr},
-    {&sendButton, "BUTTON", "Simulate send", buttonStyle, 0, 1022, Font::Stock,
+    {&sendButton, "BUTTON", "Simulate send", buttonStyle, 0, nullptr, 1022, Font::Stock,
      {406, 0}, {242, 0}, {160, 0}, {38, 0}, 13, simulateSend},
-    {&faucetButton, "BUTTON", "Add test funds", buttonStyle, 0, 1023, Font::Stock,
+    {&faucetButton, "BUTTON", "Add test funds", buttonStyle, 0, nullptr, 1023, Font::Stock,
      {22, 0}, {336, 0}, {360, 0}, {36, 0}, 9, addFaucetFunds},
-    {&resetButton, "BUTTON", "Reset sandbox", buttonStyle, 0, 1024, Font::Stock,
+    {&resetButton, "BUTTON", "Reset sandbox", buttonStyle, 0, nullptr, 1024, Font::Stock,
      {22, 0}, {382, 0}, {150, 0}, {34, 0}, 10, resetSandbox},
-    {&activityBox, "EDIT", "", logEdit, clientEdge, 1030, Font::Stock,
+    {&activityBox, "EDIT", "", logEdit, clientEdge, "Activity log", 1030, Font::Stock,
      {406, 0}, {300, 0}, {-428, 1}, {-364, 1}, 14, nullptr},
-    {&statusLabel, "STATIC", "Local sandbox ready", staticStyle, 0, 0, Font::Stock,
+    {&statusLabel, "STATIC", "Local sandbox ready", staticStyle, 0, nullptr, 0, Font::Stock,
      {22, 0}, {-36, 1}, {-44, 1}, {22, 0}, 15, nullptr},
 };
 constexpr std::size_t controlCount = std::size(controlTable);
@@ -129,6 +133,10 @@ void createControls() {
     *c.handle = createWindow(c.exStyle, c.className, c.text, c.style, 0, 0, 0, 0, mainWindow,
                              win::Handle{c.id}, instance);
   }
+  for (const auto& c : controlTable) {
+    if (c.name != nullptr) nameControl(*c.handle, c.name);
+  }
+  makeStatusLive();
   // The stock font first, then the two of our own; a font that could not be
   // made leaves its label in the stock font.
   const win::Handle fonts[] = {stockFont, titleFont != 0 ? titleFont : stockFont,

@@ -27,6 +27,7 @@ void updateUI() {
   setText(balanceLabel, num::formatG(balanceOf(asset.name), 8) + " " + symbol);
   setText(identityBox, shown(state.Identity));
   setText(faucetButton, "Add " + num::formatG(asset.faucetAmount, 4) + " " + symbol + " test funds");
+  tellSelectedAsset(static_cast<std::size_t>(selectedAsset));
   updateActivity();
 }
 

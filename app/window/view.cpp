@@ -27,4 +27,7 @@ void showRefusal(const std::string& reason, SendField fault) {
   focusField(fault == SendField::Recipient ? recipientEdit : amountEdit);
 }
 
-void setStatus(const std::string& text) { setText(statusLabel, text); }
+void setStatus(const std::string& text) {
+  setText(statusLabel, text);
+  announceStatus();
+}

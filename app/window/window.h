@@ -80,6 +80,25 @@ void runCommand(std::uint32_t id);
 // button presses that button, else the send, so Enter in either field sends.
 std::uint32_t defaultButtonId(win::Handle focus);
 
+// ---- screen readers (accessibility.cpp) -------------------------------------------
+// Through oleacc's annotation service; when it is missing or refuses, each of
+// these does nothing.
+
+// Starts COM on this thread (WM_CREATE) and makes the annotation service.
+void startAccessibility();
+// Gives the control an accessible name other than its text. Once per control.
+void nameControl(win::Handle control, const char* name);
+// Makes the status line a polite live region, so that its changes are spoken.
+void makeStatusLive();
+// Marks the asset's button checked and the one marked before plain again,
+// telling screen readers of both changes; nothing when it is already marked.
+void tellSelectedAsset(std::size_t asset);
+// Tells screen readers that the status line has a new text to speak.
+void announceStatus();
+// Clears the annotations, lets the service go and ends COM on this thread
+// (WM_DESTROY, while the controls still exist).
+void endAccessibility();
+
 // ---- window procedure (window_proc.cpp) ------------------------------------------
 
 // The low 16 bits, and bits 16 to 31, of a message parameter, unsigned.

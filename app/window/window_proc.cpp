@@ -8,6 +8,7 @@ namespace {
 
 std::intptr_t onCreate(win::Handle window, std::uintptr_t, std::intptr_t) {
   mainWindow = window;  // before the controls: they need it as their parent
+  startAccessibility();  // before the controls: createControls annotates them
   createControls();
   updateUI();
   return 0;
@@ -15,6 +16,7 @@ std::intptr_t onCreate(win::Handle window, std::uintptr_t, std::intptr_t) {
 
 std::intptr_t onDestroy(win::Handle, std::uintptr_t, std::intptr_t) {
   saveState();
+  endAccessibility();
   if (titleFont != 0) win::api::DeleteObject(titleFont);
   if (balanceFont != 0) win::api::DeleteObject(balanceFont);
   win::api::PostQuitMessage(0);

@@ -635,6 +635,7 @@ void regDeleteTree(HKEY root, const std::wstring& subkey) { RegDeleteTreeW(root,
 // ---- screenshots ----------------------------------------------------------
 
 void setScreenshotFolder(const std::wstring& folder) { screenshotFolder = folder; }
+const std::wstring& screenshotFolderGiven() { return screenshotFolder; }
 
 void screenshot(const std::string& name, HWND w, bool asIs) {
   if (screenshotFolder.empty() || !w) return;

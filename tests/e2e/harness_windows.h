@@ -172,6 +172,8 @@ void regDeleteTree(HKEY root, const std::wstring& subkey);
 // The window is asked to paint everything first, unless asIs: then the
 // picture shows what the window itself left on the screen.
 void setScreenshotFolder(const std::wstring& folder);
+// The folder given as --screens (the runner's folder of markers); "" when none.
+const std::wstring& screenshotFolderGiven();
 void screenshot(const std::string& name, HWND w, bool asIs = false);
 
 // ---- Unix links -------------------------------------------------------------

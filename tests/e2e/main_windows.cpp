@@ -26,6 +26,7 @@ const Scenario kScenarios[] = {
     {"binaries", e2e::scenarioBinaries},   {"install", e2e::scenarioInstall},
     {"reinstall", e2e::scenarioReinstall}, {"arguments", e2e::scenarioArguments},
     {"window", e2e::scenarioWindow},       {"fonts", e2e::scenarioFonts},
+    {"names", e2e::scenarioNames},
     {"operations", e2e::scenarioOperations}, {"keyboard", e2e::scenarioKeyboard},
     {"state", e2e::scenarioStateFile},     {"crash", e2e::scenarioCrash},
     {"hostile", e2e::scenarioHostile},     {"launcher", e2e::scenarioLauncher},

@@ -218,10 +218,13 @@ void checkExecutable(const std::wstring& path, const std::string& name) {
 // Names a planted DLL could take. Windows itself loads the KnownDLLs
 // (kernel32, msvcrt, user32, gdi32, advapi32, ...) only from the system
 // folder; the rest are what an installer in a Downloads folder is attacked with.
+// The last row: COM and the accessibility layer, which the simulator's window
+// starts (ole32 bound by name, oleacc made by COM, and what those load).
 const wchar_t* const kPlantNames[] = {
     L"user32.dll",  L"gdi32.dll",   L"advapi32.dll", L"bcrypt.dll",  L"bcryptprimitives.dll",
     L"version.dll", L"uxtheme.dll", L"dwmapi.dll",   L"imm32.dll",   L"comctl32.dll",
     L"cryptbase.dll", L"winmm.dll", L"userenv.dll",  L"profapi.dll", L"shell32.dll",
+    L"ole32.dll",   L"oleacc.dll",  L"combase.dll",  L"oleaut32.dll", L"rpcrt4.dll", L"uiautomationcore.dll",
 };
 
 std::wstring marker(const std::wstring& folder, const std::wstring& dll) {
@@ -287,8 +290,11 @@ void plantedDlls() {
     note("planted DLLs: Wine never loads these names from a program's own folder, so they prove nothing here: " +
          listText(ignored));
 
-  // The installer, through a whole install, and the simulator, through start-up and close.
+  // The installer, through a whole install, then the simulator, through
+  // start-up and close; what each left is looked at on its own.
   installFully(p, "planted DLLs: installer beside planted DLLs");
+  std::vector<std::wstring> byInstaller = markersPresent(folder, plantable);
+  for (const auto& n : byInstaller) DeleteFileW(marker(folder, n).c_str());
   Proc sim;
   HWND w = nullptr;
   DWORD code = 0;
@@ -296,12 +302,25 @@ void plantedDlls() {
     press(w, kNewIdentity);   // the random source is loaded on demand
     closeSim(w, sim, code);
   }
+  std::vector<std::wstring> bySimulator = markersPresent(folder, plantable);
   note("planted DLLs: kernel32.dll and msvcrt.dll, the two imports, are not planted: Windows takes these KnownDLLs "
        "only from the system folder, before the program runs, and Wine's loader has no such rule to show");
-  std::vector<std::wstring> loaded = markersPresent(folder, plantable);
-  check(loaded.empty(), "planted DLLs: nothing loaded from the executable's folder (" +
-                             std::to_string(plantable.size()) + " names tried)",
-        "loaded: " + listText(loaded));
+  // Wine's imm32 delay-loads ole32 by bare name when a window takes the
+  // focus (the installer's message boxes), past SetDefaultDllDirectories; on
+  // Windows ole32 is a KnownDLL, taken from the system folder only. The
+  // simulator binds ole32 from the system folder before that happens.
+  const auto wineOle32 = std::find(byInstaller.begin(), byInstaller.end(), std::wstring(L"ole32.dll"));
+  if (wineOle32 != byInstaller.end()) {
+    byInstaller.erase(wineOle32);
+    note("planted DLLs: under Wine the installer's message boxes load a planted ole32.dll (Wine's imm32 loads it "
+         "by bare name); Windows takes ole32, a KnownDLL, from the system folder only");
+  }
+  check(byInstaller.empty(), "planted DLLs: the installer loads nothing from its folder (" +
+                                 std::to_string(plantable.size()) + " names tried)",
+        "loaded: " + listText(byInstaller));
+  check(bySimulator.empty(), "planted DLLs: the simulator loads nothing from its folder (" +
+                                 std::to_string(plantable.size()) + " names tried, COM and oleacc among them)",
+        "loaded: " + listText(bySimulator));
 }
 
 // A manifest beside a program that has none of its own is obeyed before the
@@ -345,6 +364,39 @@ void plantedManifest() {
   check(!fileExists(loaded), "planted manifest: the simulator does not load x.dll", "x.dll.loaded exists");
 }
 
+// Each executable carries the names of the procedures it binds, and none of
+// the other's: the installer (without the simulator it carries) no window
+// procedure, the simulator no registry one.
+void boundNames(const std::string& app, const std::string& setup) {
+  std::string own = setup;
+  const std::size_t image = own.find(app);
+  if (!check(image != std::string::npos, "bound procedures: the installer without the simulator it carries"))
+    return;
+  own.erase(image, app.size());
+  const struct {
+    const char* file;
+    const std::string* bytes;
+    std::vector<const char*> binds, never;
+  } rows[] = {
+      // (Names the platform layer imports from kernel32 itself, such as
+      // MoveFileExW, are in both import tables and prove nothing here.)
+      {"Tindlewick.exe", &app, {"CreateWindowExW", "CoCreateInstance", "NotifyWinEvent", "MessageBoxW"},
+       {"RegCreateKeyExW", "RegDeleteTreeW", "BCryptHash", "NtAreMappedFilesTheSame"}},
+      {"TindlewickSetup.exe", &own, {"RegCreateKeyExW", "BCryptHash", "MessageBoxW"},
+       {"CreateWindowExW", "CoCreateInstance", "NotifyWinEvent", "GetMessageW", "CreateFontW"}},
+  };
+  for (const auto& row : rows) {
+    std::string missing, carried;
+    // A name is carried NUL-terminated, in the resolver's block of names.
+    for (const char* n : row.binds)
+      if (row.bytes->find(std::string(n) + '\0') == std::string::npos) missing += std::string(" ") + n;
+    for (const char* n : row.never)
+      if (row.bytes->find(std::string(n) + '\0') != std::string::npos) carried += std::string(" ") + n;
+    check(missing.empty() && carried.empty(), std::string("bound procedures: ") + row.file + " binds only its own",
+          (missing.empty() ? "" : "lacks" + missing) + (carried.empty() ? "" : " carries" + carried));
+  }
+}
+
 }  // namespace
 
 void scenarioBinaries() {
@@ -354,6 +406,7 @@ void scenarioBinaries() {
   if (readBytes(ctx.appExe, app) && readBytes(ctx.setupExe, setup) && !app.empty())
     check(setup.find(app) != std::string::npos, "the installer carries the simulator's exact bytes",
           "Tindlewick.exe's bytes were not found inside TindlewickSetup.exe");
+  if (!app.empty()) boundNames(app, setup);
   plantedDlls();
   plantedManifest();
 }

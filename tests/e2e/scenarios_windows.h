@@ -91,6 +91,7 @@ void scenarioReinstall();
 void scenarioArguments();
 void scenarioWindow();
 void scenarioFonts();
+void scenarioNames();
 void scenarioOperations();
 void scenarioKeyboard();
 void scenarioStateFile();

@@ -8,7 +8,9 @@
 // One file a library, each listing the procedures it fakes and their call-log
 // lines: fake_user32.cpp, fake_gdi32.cpp (their window state in
 // fake_windows.h), fake_kernel32.cpp, fake_advapi32.cpp (its registry in
-// fake_registry.h), fake_bcrypt.cpp, fake_bcryptprimitives.cpp; the platform
+// fake_registry.h), fake_bcrypt.cpp, fake_bcryptprimitives.cpp,
+// fake_accessibility.cpp (ole32, oleacc's annotation service, NotifyWinEvent;
+// its state in fake_accessibility.h); the platform
 // functions of platform/platform.h in fake_platform.cpp; the resolver, call
 // log, reset and helpers in fake_core.cpp.
 #pragma once

@@ -129,4 +129,13 @@ void* boundProc(Proc proc) {
 
 void procUnavailable(Proc proc) { throw fake::Unavailable{proc, procName(proc)}; }
 
+// Tests link both programs' code: every list is bound here.
+template <Proc P>
+void* requireProc() {
+  return requireProc(P);
+}
+#define TW_PROC_INSTANCE(dll, name, ret, params) template void* requireProc<Proc::name>();
+TW_BOUND_PROCS(TW_PROC_INSTANCE)
+#undef TW_PROC_INSTANCE
+
 }  // namespace win

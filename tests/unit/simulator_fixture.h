@@ -78,6 +78,8 @@ class Simulator : public ::testing::Test {
   void SetUp() override { fresh(); }
   // A clean fake system and simulator, not yet started.
   static void fresh() {
+    // The last test's window may still be open: its annotations go with it.
+    endAccessibility();
     fake::reset();
     clearGlobals();
     fake::env["LOCALAPPDATA"] = localAppData;

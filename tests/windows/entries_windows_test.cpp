@@ -79,6 +79,7 @@ TEST(BoundProcs, EachLibraryLoadedFromTheSystemFolderOnly) {
       {win::Proc::RegDeleteTreeW, L"advapi32.dll"},
       {win::Proc::GetStockObject, L"gdi32.dll"},
       {win::Proc::MessageBoxW, L"user32.dll"},
+      {win::Proc::CoUninitialize, L"ole32.dll"},
   };
   for (const Row& row : rows) {
     wraps::Session s;
