@@ -10,22 +10,12 @@ const char layoutUnavailableError[] = "Windows app data folders are unavailable"
 
 namespace {
 
-// A folder given in the system's device form, \\?\C:\... or
-// \\?\UNC\server\share\... (or with \\.\), into the plain form that names the
-// same folder (C:\... or \\server\share\...): the form the key records and
-// the uninstall accepts. False for a device path with no plain form (a volume
-// by its name, say): no install is made that its uninstall would refuse.
-bool plainForm(std::string& path) {
-  if (path.size() < 4 || path[0] != '\\' || path[1] != '\\' || (path[2] != '?' && path[2] != '.') ||
-      path[3] != '\\')
-    return true;
-  if (path.compare(4, 4, "UNC\\") == 0) {
-    path.erase(2, 6);
-    return true;
-  }
-  if (path.size() < 7 || path[5] != ':' || path[6] != '\\') return false;
-  path.erase(0, 4);
-  return true;
+// A folder given in the system's device form (\\?\C:\..., \\.\C:\..., either
+// slash) is not what the uninstall accepts from the key: no install is made
+// there, rather than one that its uninstall would refuse to remove.
+bool isDevicePath(const std::string& path) {
+  const auto separator = [&](std::size_t i) { return path[i] == '\\' || path[i] == '/'; };
+  return path.size() > 3 && separator(0) && separator(1) && (path[2] == '?' || path[2] == '.') && separator(3);
 }
 
 }  // namespace
@@ -35,9 +25,8 @@ plat::Error installPaths(InstallPaths& out) {
   std::string local, roaming;
   // Unset and empty are alike: neither names a folder.
   if (!plat::getEnv("LOCALAPPDATA", local) || local.empty() || !plat::getEnv("APPDATA", roaming) ||
-      roaming.empty())
+      roaming.empty() || isDevicePath(local) || isDevicePath(roaming))
     return plat::Error{0, layoutUnavailableError};
-  if (!plainForm(local) || !plainForm(roaming)) return plat::Error{0, layoutUnavailableError};
   out.folder = paths::join({local, names::folder});
   out.app = paths::join({out.folder, names::app});
   out.uninstaller = paths::join({out.folder, names::uninstaller});

@@ -1,7 +1,6 @@
 // Whole-file operations on the real file system.
 #include <windows.h>
 
-#include <algorithm>
 #include <cwchar>
 #include <memory>
 
@@ -136,12 +135,12 @@ DWORD finalPath(HANDLE handle, wchar_t* path) {
 // refuses to delete one. 0 with file open and info read, else the code and
 // nothing open.
 DWORD openChecked(const std::string& path, HANDLE& file, BY_HANDLE_FILE_INFORMATION& info) {
-  file = CreateFileW(Wide(path).get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, nullptr,
+  const Wide wide(path);
+  file = CreateFileW(wide.get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, nullptr,
                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   DWORD code = 0;
-  const std::string folderPath = paths::parent(path);
-  HANDLE folder = CreateFileW(Wide(folderPath).get(), 0, shareAll, nullptr, OPEN_EXISTING,
+  HANDLE folder = CreateFileW(Wide(paths::parent(path)).get(), 0, shareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   // The folder's final path, then the file's, each with room for the longest.
   const std::unique_ptr<wchar_t[]> buffer(new wchar_t[std::size_t{2} * longestPath]);
@@ -153,11 +152,11 @@ DWORD openChecked(const std::string& path, HANDLE& file, BY_HANDLE_FILE_INFORMAT
     code = GetLastError();
   } else {
     if (where[whereSize - 1] != L'\\') where[whereSize++] = L'\\';  // room: whereSize < longestPath
-    // The name asked for: what follows the folder and its separator.
-    const Wide name(path.substr(std::min(path.size(), folderPath.size() + 1)));
-    const auto nameSize = static_cast<DWORD>(wcslen(name.get()));
+    // The name asked for: what follows the path's last separator (npos + 1: all of it).
+    const std::size_t start = wide.units.find_last_of(u'\\') + 1;
+    const auto nameSize = static_cast<DWORD>(wide.units.size() - start);
     const bool same = ownSize == whereSize + nameSize && wmemcmp(own, where, whereSize) == 0 &&
-                      CompareStringOrdinal(own + whereSize, static_cast<int>(nameSize), name.get(),
+                      CompareStringOrdinal(own + whereSize, static_cast<int>(nameSize), wide.get() + start,
                                            static_cast<int>(nameSize), TRUE) == CSTR_EQUAL;
     if (!same || info.nNumberOfLinks > 1) code = notInItsFolder;
   }
@@ -186,17 +185,6 @@ DWORD renameTo(HANDLE file, HANDLE at, DWORD cut) {
   info->FileNameLength = (n - cut) * sizeof(wchar_t);
   const DWORD size = sizeof(FILE_RENAME_INFO) + info->FileNameLength;
   return SetFileInformationByHandle(file, FileRenameInfo, info, size) ? 0 : GetLastError();
-}
-
-// Tries again briefly while a scanner or an indexer holds a file for a
-// moment: attempt() answers 0 or the error code, and so does this.
-template <typename Attempt>
-DWORD retrying(Attempt attempt) {
-  for (int round = 0;; ++round) {
-    const DWORD code = attempt();
-    if (round >= 9 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return code;
-    Sleep(20);
-  }
 }
 
 }  // namespace
@@ -241,55 +229,60 @@ Error movePath(const std::string& from, const std::string& to) {
 }
 
 Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
+  // Errors name the file the caller asked for, never the temporary one: the
+  // step that failed, and its code.
+  const char* op = "open";
   // Whatever refuses a write in place refuses this one first, in the same
   // words: a running program's file or one held open (a sharing violation), a
-  // folder or a protected file (access denied), a missing folder. Opened
-  // shared with everyone and never written: nothing changes.
-  const Wide target(path);
-  DWORD code = retrying([&] {
-    HANDLE probe = CreateFileW(target.get(), GENERIC_WRITE, shareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) return GetLastError();
-    CloseHandle(probe);
-    return DWORD{0};
-  });
-  if (code != 0 && code != ERROR_FILE_NOT_FOUND) return osError("open", path, code);
+  // folder or a protected file (access denied), a missing folder.
+  DWORD code = tryOpenForWriting(path).code;
+  if (code == ERROR_FILE_NOT_FOUND) code = 0;
   // A new file under the first free temporary name: created, never opened, so
   // nothing already at that name (a link, a user's file) is written through.
   // One a crash left goes first, through the checked delete; a name still
   // taken (a link, which the checked delete refuses) is passed over.
-  const std::string base = path + names::saveSuffix.utf8;
-  std::string tmp;
+  std::string tmp = path + names::saveSuffix.utf8;
   HANDLE file = INVALID_HANDLE_VALUE;
-  for (unsigned n = 1; n <= kept::numberedLimit; ++n) {
-    tmp = kept::numbered(base, n);
+  for (char n = '1'; code == 0 && file == INVALID_HANDLE_VALUE; ++n) {
+    // kept::numbered's names, up to kept::tempLimit: ".tmp", ".tmp.2", ".tmp.3" ...
+    if (n == '2') tmp += ".2";
+    if (n > '2') tmp.back() = n;
     (void)deleteFile(tmp);
     file = CreateFileW(Wide(tmp).get(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) break;
+    if (file == INVALID_HANDLE_VALUE) code = GetLastError();
+    // Taken: the next name, while there is one.
+    if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && n < static_cast<char>('0' + kept::tempLimit)) code = 0;
+  }
+  if (code == 0) {
+    if (!writeAll(file, bytes)) {
+      op = "write";
+    } else if (!FlushFileBuffers(file)) {  // on the disk before the rename: a power cut leaves the old or the new file
+      op = "flush";
+    } else {
+      // Through the handle, under the asked name in the folder the file was
+      // made in: whatever is at that name now, a link included, is replaced
+      // as a name, and what it led to keeps its bytes. Tried again briefly
+      // while a scanner or an indexer holds the target.
+      op = "rename";
+      const auto cut = static_cast<DWORD>(tmp.size() - path.size());
+      for (int attempt = 0; (code = renameTo(file, file, cut)) != 0 && attempt < 9 &&
+                            (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION);
+           ++attempt)
+        Sleep(20);
+      SetLastError(code);
+    }
     code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) break;
+    if (code != 0) {
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    if (!CloseHandle(file) && code == 0) {
+      op = "close";
+      code = GetLastError();
+    }
   }
-  // Errors name the file the caller asked for, never the temporary one.
-  if (file == INVALID_HANDLE_VALUE) return osError("open", path, code);
-  Error err;
-  if (!writeAll(file, bytes)) {
-    err = lastError("write", path);
-  } else if (!FlushFileBuffers(file)) {  // on the disk before the rename: a power cut leaves the old or the new file
-    err = lastError("flush", path);
-  } else {
-    // Through the handle, under the asked name in the folder the file was
-    // made in: whatever is at that name now, a link included, is replaced as
-    // a name, and what it led to keeps its bytes.
-    const auto cut = static_cast<DWORD>(tmp.size() - path.size());
-    code = retrying([&] { return renameTo(file, file, cut); });
-    if (code != 0) err = osError("rename", path, code);
-  }
-  if (err) {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-  }
-  if (!CloseHandle(file) && !err) err = lastError("close", path);
-  return err;
+  if (code == 0) return {};
+  return osError(op, path, code);
 }
 
 Error removeDir(const std::string& path) {

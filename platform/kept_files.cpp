@@ -28,8 +28,13 @@ bool isNumbered(std::string_view name, std::string_view file, std::string_view s
 
 std::string numbered(std::string_view base, unsigned n) {
   std::string name(base);
-  if (n >= 2) name += "." + std::to_string(n);
-  return name;
+  if (n < 2) return name;
+  // ".<n>" in decimal, written from its end.
+  char digits[12];
+  char* at = digits + sizeof digits;
+  for (; n != 0; n /= 10) *--at = static_cast<char>('0' + n % 10);
+  *--at = '.';
+  return name.append(at, digits + sizeof digits);
 }
 
 std::string keptStateName(unsigned n) {
@@ -41,8 +46,14 @@ std::string keptStateName(unsigned n) {
 bool isKeptStateName(std::string_view name) { return isNumbered(name, names::stateFile, names::keptSuffix); }
 
 bool isLeftName(std::string_view name) {
-  return isKeptStateName(name) || isNumbered(name, names::stateFile, names::saveSuffix) ||
-         isNumbered(name, names::app, names::saveSuffix) || isNumbered(name, names::uninstaller, names::saveSuffix);
+  // Each base in its two pieces: the file's name and the suffix it is given.
+  const std::string_view bases[][2] = {{names::stateFile, names::keptSuffix},
+                                       {names::stateFile, names::saveSuffix},
+                                       {names::app, names::saveSuffix},
+                                       {names::uninstaller, names::saveSuffix}};
+  for (const auto& base : bases)
+    if (isNumbered(name, base[0], base[1])) return true;
+  return false;
 }
 
 }  // namespace kept

@@ -6,8 +6,8 @@
 // platform/install_names.h): the first free one, never replacing a file.
 //
 // Every whole-file write (plat::writeFile) first creates the file's path with
-// names::saveSuffix, numbered the same way when that name is taken by
-// something the program did not create; a crash may leave one.
+// names::saveSuffix, numbered the same way (up to tempLimit) when that name is
+// taken by something the program did not create; a crash may leave one.
 //
 // The uninstall removes every file of these patterns from the install folder,
 // and no other.
@@ -20,6 +20,8 @@ namespace kept {
 
 inline constexpr unsigned numberedLimit = 1000;
 inline constexpr unsigned keptStateLimit = numberedLimit;
+// A write passes over this many taken temporary names at most (one digit).
+inline constexpr unsigned tempLimit = 9;
 
 // The n-th name of base, n from 1 to numberedLimit: base itself for 1,
 // "<base>.<n>" (decimal, no leading zero) from 2.

@@ -364,7 +364,7 @@ Error writeFile(const std::string& given, std::string_view bytes, unsigned mode)
   // checked delete), anything else keeps its name taken.
   std::string name;
   for (unsigned n = 1;; ++n) {
-    if (n > kept::numberedLimit) return osError("open", path, win::ERROR_FILE_EXISTS);
+    if (n > kept::tempLimit) return osError("open", path, win::ERROR_FILE_EXISTS);
     name = kept::numbered(tmp, n);
     auto it = fake::files.find(name);
     if (it == fake::files.end()) break;

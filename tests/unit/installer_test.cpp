@@ -246,13 +246,11 @@ TEST(InstallerLayout, PathsFromTheTwoVariables) {
       {"Local", ".\\Roaming", "Local\\Tindlewick", "Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
       {"D:\\Data Folder\\Jos\xC3\xA9", "D:\\R", "D:\\Data Folder\\Jos\xC3\xA9\\Tindlewick",
        "D:\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
-      // Device forms: recorded in the plain form the uninstall accepts, or refused.
-      {"\\\\?\\C:\\Users\\user\\AppData\\Local", "\\\\.\\C:\\R", "C:\\Users\\user\\AppData\\Local\\Tindlewick",
-       "C:\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
-      {"\\\\?\\UNC\\server\\profiles\\Local", "C:\\R", "\\\\server\\profiles\\Local\\Tindlewick",
-       "C:\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
-      {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\Local", "C:\\R", nullptr, nullptr},
-      {"C:\\L", "\\\\?\\GLOBALROOT\\Device\\HarddiskVolume2\\R", nullptr, nullptr},
+      // Device forms, which the uninstall would refuse in the key: no install is made there.
+      {"\\\\?\\C:\\Users\\user\\AppData\\Local", "C:\\R", nullptr, nullptr},
+      {"//?/C:/Users/user/AppData/Local", "C:\\R", nullptr, nullptr},
+      {"\\\\?\\UNC\\server\\profiles\\Local", "C:\\R", nullptr, nullptr},
+      {"C:\\L", "\\\\.\\C:\\R", nullptr, nullptr},
       {nullptr, "C:\\R", nullptr, nullptr},
       {"C:\\L", nullptr, nullptr, nullptr},
       {nullptr, nullptr, nullptr, nullptr},
