@@ -182,9 +182,23 @@ DWORD renameTo(HANDLE file, HANDLE at, DWORD cut) {
   if (code != 0) return code;
   info->FileName[1] = L'?';  // the same path in the system's own form, \??\C:\...
   info->ReplaceIfExists = TRUE;
+  // Ended there too: Wine reads the name up to its NUL, whatever its length says.
+  info->FileName[n - cut] = L'\0';
   info->FileNameLength = (n - cut) * sizeof(wchar_t);
   const DWORD size = sizeof(FILE_RENAME_INFO) + info->FileNameLength;
   return SetFileInformationByHandle(file, FileRenameInfo, info, size) ? 0 : GetLastError();
+}
+
+// attempt() again, briefly, while a scanner or an indexer holds a file for a
+// moment: 0 or the last attempt's error code.
+template <typename Attempt>
+DWORD retrying(Attempt attempt) {
+  DWORD code = 0;
+  for (int round = 0; (code = attempt()) != 0 && round < 9 &&
+                      (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION);
+       ++round)
+    Sleep(20);
+  return code;
 }
 
 }  // namespace
@@ -234,8 +248,9 @@ Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode
   const char* op = "open";
   // Whatever refuses a write in place refuses this one first, in the same
   // words: a running program's file or one held open (a sharing violation), a
-  // folder or a protected file (access denied), a missing folder.
-  DWORD code = tryOpenForWriting(path).code;
+  // folder or a protected file (access denied), a missing folder. Asked again
+  // briefly, as the rename is, while another program holds the file.
+  DWORD code = retrying([&] { return tryOpenForWriting(path).code; });
   if (code == ERROR_FILE_NOT_FOUND) code = 0;
   // A new file under the first free temporary name: created, never opened, so
   // nothing already at that name (a link, a user's file) is written through.
@@ -265,11 +280,7 @@ Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode
       // while a scanner or an indexer holds the target.
       op = "rename";
       const auto cut = static_cast<DWORD>(tmp.size() - path.size());
-      for (int attempt = 0; (code = renameTo(file, file, cut)) != 0 && attempt < 9 &&
-                            (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION);
-           ++attempt)
-        Sleep(20);
-      SetLastError(code);
+      SetLastError(retrying([&] { return renameTo(file, file, cut); }));
     }
     code = GetLastError();
     if (code != 0) {
