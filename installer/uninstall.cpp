@@ -195,10 +195,15 @@ void addLine(std::string& lines, const std::string& line) {
 // keeps the key, so the list entry still leads to it.
 enum class Next { goOn, stays, stop };
 
-// What a removal's code means for the key: only a file that is gone, or
-// that the check refused as another's (a link, a hard link), lets it go.
-Next afterRemoval(std::uint32_t code) {
-  return gone(code) || code == win::ERROR_REPARSE_POINT_ENCOUNTERED ? Next::goOn : Next::stays;
+// Whether a file of the install stays after its removal, for the key: one
+// the check refused as another's (a link, a hard link) does not count, nor
+// does a folder or a link in its place; a file still there, or a path that
+// cannot be looked at (a share the system cannot reach: its delete answers
+// "not found"), does.
+Next afterRemoval(std::uint32_t code, const std::string& path) {
+  if (code == win::ERROR_REPARSE_POINT_ENCOUNTERED) return Next::goOn;
+  const plat::PathKind kind = plat::pathKind(path);
+  return kind == plat::PathKind::file || kind == plat::PathKind::unknown ? Next::stays : Next::goOn;
 }
 
 // A running simulator keeps its file and writes its state again when it
@@ -206,12 +211,12 @@ Next afterRemoval(std::uint32_t code) {
 Next removeApp(const std::string& path) {
   for (;;) {
     const plat::Error err = plat::deleteFile(path);
-    if (!inUse(err.code, path)) return afterRemoval(err.code);
+    if (!inUse(err.code, path)) return afterRemoval(err.code, path);
     if (messageBox(uninstallRunningText, uninstallCaption, uninstallRunningFlags) != win::IDRETRY) return Next::stop;
   }
 }
 
-Next removeFile(const std::string& path) { return afterRemoval(plat::deleteFile(path).code); }
+Next removeFile(const std::string& path) { return afterRemoval(plat::deleteFile(path).code, path); }
 
 // Listed only now: the simulator, closed a moment ago, may have kept one
 // more file as it closed.

@@ -427,6 +427,21 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
        },
        {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})},
        {kFolder}, false},
+      {"the folder's value a share the system cannot reach (its deletes answer not found, its files cannot be "
+       "looked at): they are named, and the key stays with them",
+       [] {
+         registered();
+         const std::string share = "\\\\localhost\\C$\\Users\\user\\AppData\\Local\\Tindlewick";
+         setValue(u"InstallLocation", share);
+         for (const char* name : {"\\Tindlewick.exe", "\\state.json"}) {
+           fake::files[share + name].unknownKind = true;
+           fake::fail("delete", share + name, win::ERROR_PATH_NOT_FOUND);
+         }
+       },
+       {}, {kLauncher}, {},
+       {leftText({"\\\\localhost\\C$\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe",
+                  "\\\\localhost\\C$\\Users\\user\\AppData\\Local\\Tindlewick\\state.json", kKeyShown})},
+       {}, false},
       {"what the writes left under their temporary names goes, the launcher's too; other names stay",
        [] {
          registered();
@@ -511,7 +526,7 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::fail("delete", kApp, win::ERROR_SHARING_VIOLATION);
          fake::fail("open", kApp, win::ERROR_SHARING_VIOLATION);
        },
-       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})}, {kFolder}, false},
+       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kFolder})}, {kFolder}, true},
       {"something at the simulator's path that cannot be looked at: no retry box",
        [] {
          registered();
@@ -526,7 +541,7 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::files.erase(kApp);
          fake::putDir(kApp);
        },
-       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})}, {kFolder}, false},
+       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kFolder})}, {kFolder}, true},
       // ---- the folder ----
       {"started in the install folder (as Explorer starts it): it leaves the folder first, and everything goes",
        [] {
