@@ -397,10 +397,12 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::putLink(kUninstaller, kUserNotes);
        },
        {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kFolder}, true},
-      {"the running uninstaller's path refused by the check as it moves: never marked",
+      {"the running uninstaller's path a link to a user's running program, refused by the check as it moves: "
+       "never marked",
        [] {
          registered();
-         fake::putFile(kUserNotes, "the user's notes");
+         fake::putFile(kUserNotes, "the user's program");
+         fake::files[kUserNotes].running = true;
          fake::putLink(kUninstaller, kUserNotes);
        },
        {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kFolder}, true},
