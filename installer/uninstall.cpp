@@ -45,22 +45,23 @@ void appendUniqueDigits(std::string& out, int attempt) {
 
 // Windows does not delete a running program's file, but lets it be renamed
 // within its volume: the running uninstaller leaves the install folder for
-// the user's temporary folder, which the system's clean-up empties. False
-// when it could not move (no temporary folder, another volume, held open).
-bool moveToTemp(const std::string& file) {
+// the user's temporary folder, which the system's clean-up empties. 0 when
+// it moved; else the move's code (ERROR_PATH_NOT_FOUND without a temporary
+// folder): another volume, held open, or refused by the check.
+std::uint32_t moveToTemp(const std::string& file) {
   std::string temp;
-  if (plat::tempDir(temp)) return false;
-  for (int attempt = 0; attempt < 4; ++attempt) {
+  if (plat::tempDir(temp)) return win::ERROR_PATH_NOT_FOUND;
+  std::uint32_t code = win::ERROR_ALREADY_EXISTS;
+  for (int attempt = 0; attempt < 4 && (code == win::ERROR_ALREADY_EXISTS || code == win::ERROR_FILE_EXISTS);
+       ++attempt) {
     // Joining changes no name but "." and "..": the digits and the
     // extension may follow the joined prefix.
     std::string target = paths::join({temp, movedUninstallerPrefix});
     appendUniqueDigits(target, attempt);
     target += ".exe";
-    const std::uint32_t code = plat::movePath(file, target).code;
-    if (code == 0) return true;
-    if (code != win::ERROR_ALREADY_EXISTS && code != win::ERROR_FILE_EXISTS) return false;
+    code = plat::movePath(file, target).code;
   }
-  return false;
+  return code;
 }
 
 // Whether name is one moveToTemp gives: the prefix, 16 lower-case
@@ -115,7 +116,7 @@ bool inUse(std::uint32_t code, const std::string& path) {
 enum class Kind {
   app,          // the simulator's file, first: while the simulator runs, the retry box
   file,         // a file of the install: deleted
-  keptFiles,    // every kept state file directly in the folder: listed, then each deleted
+  keptFiles,    // every kept state file and left temporary file in the folder: listed, then each deleted
   launcher,     // deleted only when it is a plain file
   key,          // the uninstall key with its values
   uninstaller,  // the install's Uninstall.exe, another program than this one: deleted, else marked
@@ -198,14 +199,14 @@ Item itemPath(const std::string& value, const std::string& laidOut, std::string_
   return Item{laidOut.empty() ? std::string() : absolute(laidOut), true};
 }
 
-// The kept state files directly in folder, into files: never below it,
-// never another name.
+// The kept state files and the temporary files of the install's writes
+// directly in folder, into files: never below it, never another name.
 void keptFiles(const std::string& folder, std::vector<std::string>& files) {
   std::vector<std::string> names;
   // A folder that cannot be listed keeps whatever it holds, and is named.
   if (plat::listFolder(folder, names)) return;
   for (const std::string& name : names)
-    if (kept::isKeptStateName(name)) files.push_back(paths::join({folder, name}));
+    if (kept::isLeftName(name)) files.push_back(paths::join({folder, name}));
 }
 
 void addLine(std::string& lines, const std::string& line) {
@@ -215,23 +216,33 @@ void addLine(std::string& lines, const std::string& line) {
 
 // ---- how each kind of part goes -------------------------------------------------
 // Removing a part either goes on to the next one or ends the uninstall
-// there, with nothing more removed and no last box.
-enum class Next { goOn, stop };
+// there, with nothing more removed and no last box. A file of the install
+// that stays (neither gone nor refused by the check as not the install's)
+// keeps the key, so the list entry still leads to it.
+enum class Next { goOn, stays, stop };
+
+// Whether a file of the install stays after its removal, for the key: one
+// the check refused as another's (a link, a hard link) does not count, nor
+// does a folder or a link in its place; a file still there, or a path that
+// cannot be looked at (a share the system cannot reach: its delete answers
+// "not found"), does.
+Next afterRemoval(std::uint32_t code, const std::string& path) {
+  if (code == win::ERROR_REPARSE_POINT_ENCOUNTERED) return Next::goOn;
+  const plat::PathKind kind = plat::pathKind(path);
+  return kind == plat::PathKind::file || kind == plat::PathKind::unknown ? Next::stays : Next::goOn;
+}
 
 // A running simulator keeps its file and writes its state again when it
 // closes: remove nothing until it is closed, or keep everything.
 Next removeApp(const std::string& path) {
   for (;;) {
     const plat::Error err = plat::deleteFile(path);
-    if (!inUse(err.code, path)) return Next::goOn;
+    if (!inUse(err.code, path)) return afterRemoval(err.code, path);
     if (messageBox(uninstallRunningText, uninstallCaption, uninstallRunningFlags) != win::IDRETRY) return Next::stop;
   }
 }
 
-Next removeFile(const std::string& path) {
-  (void)plat::deleteFile(path);  // checked afterwards by what stays
-  return Next::goOn;
-}
+Next removeFile(const std::string& path) { return afterRemoval(plat::deleteFile(path).code, path); }
 
 // Listed only now: the simulator, closed a moment ago, may have kept one
 // more file as it closed.
@@ -253,13 +264,20 @@ Next removeKey(const std::string&) {
   return Next::goOn;
 }
 
+// Marked for a restart only while in use: a refused file is not the
+// install's, and the system would carry the mark out on what a link leads to.
 Next removeUninstaller(const std::string& path) {
-  if (!gone(plat::deleteFile(path).code)) scheduleDelete(path);
+  if (inUse(plat::deleteFile(path).code, path)) scheduleDelete(path);
   return Next::goOn;
 }
 
+// The running program is in use for as long as it runs: marked when it could
+// not move away, but never when the check refused the path it runs from.
 Next removeSelf(const std::string& path) {
-  if (!moveToTemp(path)) scheduleDelete(path);
+  const std::uint32_t code = moveToTemp(path);
+  if (code != 0 && code != win::ERROR_REPARSE_POINT_ENCOUNTERED &&
+      plat::tryOpenForWriting(path).code == win::ERROR_SHARING_VIOLATION)
+    scheduleDelete(path);
   return Next::goOn;
 }
 
@@ -376,11 +394,12 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
     parts.add(ownFolder ? Kind::app : Kind::foundFile, in, names::app);
     if (!ownFolder) parts.add(Kind::foundFile, in, names::uninstaller);
     parts.add(ownFolder ? Kind::file : Kind::foundFile, state);
-    // What the simulator's save writes first; a crash may leave it.
-    parts.add(ownFolder ? Kind::file : Kind::foundFile, state + names::saveSuffix.utf8);
+    // With what the writes make first, which a crash may leave.
     parts.add(ownFolder ? Kind::keptFiles : Kind::foundKept, in);
   }
   if (!launcher.path.empty()) parts.add(launcher.trusted ? Kind::launcher : Kind::refused, launcher.path);
+  if (launcher.trusted && !launcher.path.empty())
+    parts.add(Kind::launcher, launcher.path + names::saveSuffix.utf8);
   // Named in the last box by its root and path, as the registry editor shows it.
   parts.add(folder.trusted ? Kind::key : Kind::keptKey, "HKEY_CURRENT_USER", uninstallKeyPath);
   if (ownFolder) {
@@ -418,10 +437,15 @@ void uninstall(const std::string& ownPath) {
   installParts(reg, layout, ownPath, parts);
   leaveCurrentDir();
 
+  bool filesStay = false;
   for (std::size_t i = 0; i < parts.count; ++i) {
     const Part& part = parts.items[i];
-    const Way& way = ways[static_cast<std::size_t>(part.kind)];
-    if (remove(way.remove, part.path) == Next::stop) return;
+    // The key goes only once the files it lists are gone.
+    const Kind kind = part.kind == Kind::key && filesStay ? Kind::keptKey : part.kind;
+    const Way& way = ways[static_cast<std::size_t>(kind)];
+    const Next next = remove(way.remove, part.path);
+    if (next == Next::stop) return;
+    filesStay = filesStay || next == Next::stays;
     nameWhatStays(way.check, part.path, left);
   }
   // After the parts: this program's own copy, moved a moment ago, runs and stays.

@@ -1,9 +1,11 @@
 // Whole-file operations on the real file system.
 #include <windows.h>
 
+#include <cwchar>
 #include <memory>
 
 #include "platform/install_names.h"
+#include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
@@ -29,17 +31,6 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return true;
-}
-
-// MoveFileExW with these flags, tried again briefly while a scanner or an
-// indexer holds either file for a moment; 0 or the last error code.
-DWORD moveRetrying(const Wide& from, const Wide& to, DWORD flags) {
-  for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(from.get(), to.get(), flags)) return 0;
-    const DWORD code = GetLastError();
-    if (attempt >= 9 || (code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION)) return code;
-    Sleep(20);
-  }
 }
 
 }  // namespace
@@ -113,40 +104,6 @@ Error readFile(const std::string& path, std::string& bytes) {
   return osError("read", path, code);
 }
 
-Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
-  HANDLE file = CreateFileW(Wide(path).get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lastError("open", path);
-  Error err;
-  if (!writeAll(file, bytes)) err = lastError("write", path);
-  if (!CloseHandle(file) && !err) err = lastError("close", path);
-  return err;
-}
-
-Error replaceFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
-  const std::string tmp = path + names::saveSuffix.utf8;
-  const Wide wtmp(tmp);
-  // A file left there by a crash goes first, through the checked delete; the
-  // new one is then created, never opened: creating follows no link, where
-  // opening a link (Wine shows a Unix link as a plain file) would write into
-  // what it leads to.
-  (void)deleteFile(tmp);
-  HANDLE file = CreateFileW(wtmp.get(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return lastError("open", tmp);
-  Error err;
-  if (!writeAll(file, bytes)) err = lastError("write", tmp);
-  // On the disk before the rename, so a power cut leaves the old or the new file, never a torn one.
-  if (!err && !FlushFileBuffers(file)) err = lastError("flush", tmp);
-  if (!CloseHandle(file) && !err) err = lastError("close", tmp);
-  if (!err) {
-    const DWORD code = moveRetrying(wtmp, Wide(path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (code == 0) return {};
-    err = osError("rename", path, code);
-  }
-  DeleteFileW(wtmp.get());
-  return err;
-}
-
 namespace {
 
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -167,14 +124,19 @@ DWORD finalPath(HANDLE handle, wchar_t* path) {
 
 // Opens the file at path for deleting or renaming through the handle, without
 // following a link where the system lets a link be opened itself, and checks
-// that what was opened is a file directly in the folder the path names (letter
-// case aside). A link that the system resolves anyway (Wine gives the handle
-// of a Unix link's target) then shows where its target lies, and is refused
-// with ERROR_REPARSE_POINT_ENCOUNTERED. A folder is refused with
-// ERROR_ACCESS_DENIED, as the system refuses to delete one. 0 with file open,
-// else the code and nothing open.
-DWORD openChecked(const std::string& path, HANDLE& file) {
-  file = CreateFileW(Wide(path).get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, nullptr,
+// through the handle that it is the file the path names: directly in the
+// folder the path names (the folder exactly as the system spells both final
+// paths, so a folder that differs only in letter case is another folder),
+// under the name asked for (letter case aside, as Windows sets it aside), and
+// with no other name (a hard link's file is someone's own as much as ours).
+// What fails the check is refused with ERROR_REPARSE_POINT_ENCOUNTERED: under
+// Wine, a Unix link, whose target Wine opens wherever it is; on any system,
+// a hard link. A folder is refused with ERROR_ACCESS_DENIED, as the system
+// refuses to delete one. 0 with file open and info read, else the code and
+// nothing open.
+DWORD openChecked(const std::string& path, HANDLE& file, BY_HANDLE_FILE_INFORMATION& info) {
+  const Wide wide(path);
+  file = CreateFileW(wide.get(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, shareAll, nullptr,
                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
   DWORD code = 0;
@@ -186,16 +148,17 @@ DWORD openChecked(const std::string& path, HANDLE& file) {
   wchar_t* const own = where + longestPath;
   DWORD whereSize = 0, ownSize = 0;
   if (folder == INVALID_HANDLE_VALUE || (whereSize = finalPath(folder, where)) == 0 ||
-      (ownSize = finalPath(file, own)) == 0) {
+      (ownSize = finalPath(file, own)) == 0 || !GetFileInformationByHandle(file, &info)) {
     code = GetLastError();
   } else {
     if (where[whereSize - 1] != L'\\') where[whereSize++] = L'\\';  // room: whereSize < longestPath
-    bool inFolder = ownSize > whereSize &&
-                    CompareStringOrdinal(own, static_cast<int>(whereSize), where, static_cast<int>(whereSize), TRUE) ==
-                        CSTR_EQUAL;
-    for (DWORD i = whereSize; inFolder && i < ownSize; ++i)
-      if (own[i] == L'\\') inFolder = false;
-    if (!inFolder) code = notInItsFolder;
+    // The name asked for: what follows the path's last separator (npos + 1: all of it).
+    const std::size_t start = wide.units.find_last_of(u'\\') + 1;
+    const auto nameSize = static_cast<DWORD>(wide.units.size() - start);
+    const bool same = ownSize == whereSize + nameSize && wmemcmp(own, where, whereSize) == 0 &&
+                      CompareStringOrdinal(own + whereSize, static_cast<int>(nameSize), wide.get() + start,
+                                           static_cast<int>(nameSize), TRUE) == CSTR_EQUAL;
+    if (!same || info.nNumberOfLinks > 1) code = notInItsFolder;
   }
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
   if (code != 0) {
@@ -205,33 +168,48 @@ DWORD openChecked(const std::string& path, HANDLE& file) {
   return code;
 }
 
-// Renames the open file over the file the placeholder's handle is open on,
-// by the final path the system gives for that handle (\\?\C:\...). The
-// placeholder is closed first: an open file is not replaced. 0 or the error code.
-DWORD renameOver(HANDLE file, HANDLE placeholder) {
+// Renames the open file to the final path the system gives for the handle
+// at (the file's own, or a placeholder's, which is closed first: an open
+// file is not replaced), less its last cut units, replacing whatever is at
+// that name, a link included. 0 or the error code.
+DWORD renameTo(HANDLE file, HANDLE at, DWORD cut) {
   // The record, and after it room for the longest path as its new name.
   const std::unique_ptr<wchar_t[]> block(new wchar_t[sizeof(FILE_RENAME_INFO) / sizeof(wchar_t) + longestPath]());
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.get());
-  const DWORD n = finalPath(placeholder, info->FileName);
+  const DWORD n = finalPath(at, info->FileName);
   const DWORD code = n == 0 ? GetLastError() : 0;
-  CloseHandle(placeholder);
+  if (at != file) CloseHandle(at);
   if (code != 0) return code;
   info->FileName[1] = L'?';  // the same path in the system's own form, \??\C:\...
   info->ReplaceIfExists = TRUE;
-  info->FileNameLength = n * sizeof(wchar_t);
+  // Ended there too: Wine reads the name up to its NUL, whatever its length says.
+  info->FileName[n - cut] = L'\0';
+  info->FileNameLength = (n - cut) * sizeof(wchar_t);
   const DWORD size = sizeof(FILE_RENAME_INFO) + info->FileNameLength;
   return SetFileInformationByHandle(file, FileRenameInfo, info, size) ? 0 : GetLastError();
+}
+
+// attempt() again, briefly, while a scanner or an indexer holds a file for a
+// moment: 0 or the last attempt's error code.
+template <typename Attempt>
+DWORD retrying(Attempt attempt) {
+  DWORD code = 0;
+  for (int round = 0; (code = attempt()) != 0 && round < 9 &&
+                      (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION);
+       ++round)
+    Sleep(20);
+  return code;
 }
 
 }  // namespace
 
 Error deleteFile(const std::string& path) {
   HANDLE file;
-  DWORD code = openChecked(path, file);
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD code = openChecked(path, file, info);
   if (code != 0) return Error{code, {}};
   // A read-only file refuses the delete: its mark goes first, on the same file.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
     FILE_BASIC_INFO basic{};  // times of 0: left as they are
     basic.FileAttributes = info.dwFileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // 0 would change nothing
@@ -245,7 +223,8 @@ Error deleteFile(const std::string& path) {
 
 Error movePath(const std::string& from, const std::string& to) {
   HANDLE file;
-  DWORD code = openChecked(from, file);
+  BY_HANDLE_FILE_INFORMATION info;
+  DWORD code = openChecked(from, file, info);
   if (code != 0) return Error{code, {}};
   // The new name is taken first by an empty file of our own: creating one
   // fails on anything at that name, a link to nothing included, which Wine's
@@ -256,11 +235,65 @@ Error movePath(const std::string& from, const std::string& to) {
     // A name taken answers as a plain rename's does.
     if (code == ERROR_FILE_EXISTS) code = ERROR_ALREADY_EXISTS;
   } else {
-    code = renameOver(file, placeholder);
+    code = renameTo(file, placeholder, 0);
     if (code != 0) (void)deleteFile(to);
   }
   CloseHandle(file);
   return Error{code, {}};
+}
+
+Error writeFile(const std::string& path, std::string_view bytes, unsigned /*mode*/) {
+  // Errors name the file the caller asked for, never the temporary one: the
+  // step that failed, and its code.
+  const char* op = "open";
+  // Whatever refuses a write in place refuses this one first, in the same
+  // words: a running program's file or one held open (a sharing violation), a
+  // folder or a protected file (access denied), a missing folder. Asked again
+  // briefly, as the rename is, while another program holds the file.
+  DWORD code = retrying([&] { return tryOpenForWriting(path).code; });
+  if (code == ERROR_FILE_NOT_FOUND) code = 0;
+  // A new file under the first free temporary name: created, never opened, so
+  // nothing already at that name (a link, a user's file) is written through.
+  // One a crash left goes first, through the checked delete; a name still
+  // taken (a link, which the checked delete refuses) is passed over.
+  std::string tmp = path + names::saveSuffix.utf8;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (char n = '1'; code == 0 && file == INVALID_HANDLE_VALUE; ++n) {
+    // kept::numbered's names, up to kept::tempLimit: ".tmp", ".tmp.2", ".tmp.3" ...
+    if (n == '2') tmp += ".2";
+    if (n > '2') tmp.back() = n;
+    (void)deleteFile(tmp);
+    file = CreateFileW(Wide(tmp).get(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) code = GetLastError();
+    // Taken: the next name, while there is one.
+    if ((code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) && n < static_cast<char>('0' + kept::tempLimit)) code = 0;
+  }
+  if (code == 0) {
+    if (!writeAll(file, bytes)) {
+      op = "write";
+    } else if (!FlushFileBuffers(file)) {  // on the disk before the rename: a power cut leaves the old or the new file
+      op = "flush";
+    } else {
+      // Through the handle, under the asked name in the folder the file was
+      // made in: whatever is at that name now, a link included, is replaced
+      // as a name, and what it led to keeps its bytes. Tried again briefly
+      // while a scanner or an indexer holds the target.
+      op = "rename";
+      const auto cut = static_cast<DWORD>(tmp.size() - path.size());
+      SetLastError(retrying([&] { return renameTo(file, file, cut); }));
+    }
+    code = GetLastError();
+    if (code != 0) {
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    if (!CloseHandle(file) && code == 0) {
+      op = "close";
+      code = GetLastError();
+    }
+  }
+  if (code == 0) return {};
+  return osError(op, path, code);
 }
 
 Error removeDir(const std::string& path) {

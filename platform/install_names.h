@@ -32,8 +32,9 @@ inline constexpr Name app{"Tindlewick.exe"};
 inline constexpr Name uninstaller{"Uninstall.exe"};
 // The simulator's state file, in the install folder.
 inline constexpr Name stateFile{"state.json"};
-// A save writes the state file's path with this suffix first, then renames it
-// over the state file (plat::replaceFile); a crash may leave it behind.
+// Every whole-file write (the install's files, the state file) creates its
+// path with this suffix first, then renames it over the path (plat::writeFile);
+// a crash may leave it behind. Numbered when taken (platform/kept_files.h).
 inline constexpr Name saveSuffix{".tmp"};
 // A state file the simulator could not use is kept beside it as stateFile +
 // keptSuffix, then stateFile + keptSuffix + ".2" and so on (platform/kept_files.h).

@@ -5,20 +5,15 @@
 
 namespace kept {
 
-std::string keptStateName(unsigned n) {
-  std::string name(names::stateFile);
-  name += names::keptSuffix;
-  if (n >= 2) name += "." + std::to_string(n);
-  return name;
-}
+namespace {
 
-bool isKeptStateName(std::string_view name) {
-  // The base in its two pieces, as the list of names gives it.
-  const std::string_view state = names::stateFile, suffix = names::keptSuffix;
-  if (!text::equalsAsciiCase(name.substr(0, state.size()), state) ||
-      !text::equalsAsciiCase(name.substr(state.size(), suffix.size()), suffix))
+// Whether name is one of numbered(file + suffix)'s names, taking the base in
+// its two pieces as the list of names gives it.
+bool isNumbered(std::string_view name, std::string_view file, std::string_view suffix) {
+  if (!text::equalsAsciiCase(name.substr(0, file.size()), file) ||
+      !text::equalsAsciiCase(name.substr(file.size(), suffix.size()), suffix))
     return false;
-  name.remove_prefix(state.size() + suffix.size());
+  name.remove_prefix(file.size() + suffix.size());
   if (name.empty()) return true;
   if (name[0] != '.' || name.size() < 2 || name.size() > 5 || name[1] == '0') return false;
   unsigned n = 0;
@@ -26,7 +21,39 @@ bool isKeptStateName(std::string_view name) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + static_cast<unsigned>(c - '0');
   }
-  return n >= 2 && n <= keptStateLimit;
+  return n >= 2 && n <= numberedLimit;
+}
+
+}  // namespace
+
+std::string numbered(std::string_view base, unsigned n) {
+  std::string name(base);
+  if (n < 2) return name;
+  // ".<n>" in decimal, written from its end.
+  char digits[12];
+  char* at = digits + sizeof digits;
+  for (; n != 0; n /= 10) *--at = static_cast<char>('0' + n % 10);
+  *--at = '.';
+  return name.append(at, digits + sizeof digits);
+}
+
+std::string keptStateName(unsigned n) {
+  std::string base(names::stateFile);
+  base += names::keptSuffix;
+  return numbered(base, n);
+}
+
+bool isKeptStateName(std::string_view name) { return isNumbered(name, names::stateFile, names::keptSuffix); }
+
+bool isLeftName(std::string_view name) {
+  // Each base in its two pieces: the file's name and the suffix it is given.
+  const std::string_view bases[][2] = {{names::stateFile, names::keptSuffix},
+                                       {names::stateFile, names::saveSuffix},
+                                       {names::app, names::saveSuffix},
+                                       {names::uninstaller, names::saveSuffix}};
+  for (const auto& base : bases)
+    if (isNumbered(name, base[0], base[1])) return true;
+  return false;
 }
 
 }  // namespace kept

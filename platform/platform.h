@@ -49,20 +49,20 @@ bool getEnv(const char* name, std::string& value);
 // hold in memory (ERROR_NOT_ENOUGH_MEMORY).
 [[nodiscard]] Error readFile(const std::string& path, std::string& bytes);
 
-// Creates or truncates the file, writes every byte and closes it.
-// Errors: "open", "write" or "close" with the path. What was written before a
-// failure stays on disk.
+// Writes the whole file in one step, the only way the program writes a file
+// (the install's files, the state file). Whatever refuses a write at path
+// (a running program's file or one held open, a folder, a protected file, a
+// missing folder) refuses this one first, tried again briefly while another
+// program holds the file. Then creates a new file beside it under the first
+// free name of path + names::saveSuffix (platform/kept_files.h: a name taken
+// by anything, a link to nothing included, is passed over after the checked
+// delete removed what a crash left there), writes and flushes it, and
+// renames it over path through its own handle: whatever is at path, a
+// symbolic or hard link included, is replaced as a name, and what it led to
+// keeps its bytes. On failure path keeps its old content and the new file is
+// deleted through its handle. Errors: "open", "write", "flush", "rename" or
+// "close" with path (never the temporary name) and the system's message.
 [[nodiscard]] Error writeFile(const std::string& path, std::string_view bytes, unsigned mode);
-
-// Replaces the file's content in one step: writes path + names::saveSuffix
-// (platform/install_names.h: the uninstall removes what a save left by that
-// name; created anew after deleteFile removed one left there, so a link at
-// that name is never written through: the save then fails at "open"),
-// flushes it to the disk, closes it, then renames it over path, retrying
-// briefly while another program holds path open (a link at path is itself
-// replaced, never what it leads to). On failure path keeps its old content and
-// the temporary file is removed. Errors name the step and the path it failed on.
-[[nodiscard]] Error replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
 // ---- removing files and folders ----------------------------------------------
 // These fill only the error's code: the uninstall branches on it, to tell a
@@ -71,12 +71,15 @@ bool getEnv(const char* name, std::string& value);
 // deleteFile and movePath act only on the file that was checked: each opens
 // the file at its path without following a link (where the system lets a link
 // be opened itself), checks through that handle that it is a file directly in
-// the folder the path names (letter case aside), and deletes or renames it
-// through the same handle. A file that fails the check is left alone with
-// ERROR_REPARSE_POINT_ENCOUNTERED: under Wine, a Unix link whose target lies
-// in another folder (Wine opens the target, wherever it is). On Windows a
-// link is opened itself, lies in the folder, and is deleted or renamed as
-// the link. A folder is refused with ERROR_ACCESS_DENIED.
+// the folder the path names (the folder spelled exactly as the system spells
+// it), under the name asked for (letter case aside) and with no second name,
+// and deletes or renames it through the same handle. A file that fails the
+// check is left alone, read-only mark and all, with
+// ERROR_REPARSE_POINT_ENCOUNTERED: under Wine, a Unix link (Wine opens the
+// target, wherever it is and whatever its name); on any system, a file with
+// hard links. On Windows a symbolic link is opened itself, lies in the
+// folder, and is deleted or renamed as the link. A folder is refused with
+// ERROR_ACCESS_DENIED.
 
 // Deletes the file, clearing a read-only mark first. ERROR_FILE_NOT_FOUND or
 // ERROR_PATH_NOT_FOUND when nothing is there (a link to nothing included);

@@ -221,6 +221,8 @@ bool keeps(const std::wstring& file, const std::string& bytes) {
   return readBytes(file, now) && now == bytes;
 }
 
+void writeAndMarkCases(const std::wstring& user);
+
 // Links made in Wine's drive with ln -s: Wine shows a link to a file as a
 // plain file and deletes or moves its target by the path. The uninstall and
 // the simulator act only on a file they checked lies in its folder.
@@ -324,7 +326,174 @@ void linkCases() {
     check(!fileExists(r.launcher), "refused folder: the trusted launcher is removed");
     regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
   }
+  writeAndMarkCases(user);
   removeTree(user);
+}
+
+// A hard link at link to the user's file (Wine makes one with link(2)).
+bool userFileHardLinked(const std::wstring& file, const std::string& bytes, const std::wstring& link,
+                        const std::string& what) {
+  makeDirs(parentOf(file));
+  writeBytes(file, bytes);
+  DeleteFileW(link.c_str());
+  std::string through;
+  const bool made = CreateHardLinkW(link.c_str(), file.c_str(), nullptr) && readBytes(link, through) && through == bytes;
+  return check(made, what + ": a hard link " + utf8(link) + " to the user's file", "error " + std::to_string(GetLastError()));
+}
+
+bool readOnly(const std::wstring& path) {
+  const DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY);
+}
+
+// No restart mark names path (PendingFileRenameOperations as Wine keeps it).
+void checkNotMarked(const std::wstring& path, const std::string& what) {
+  const auto pending = pendingRenames();
+  bool named = false;
+  for (const auto& entry : pending) named = named || sameText(entry, L"\\??\\" + path);
+  check(!named, what + ": " + utf8(path) + " is not marked for a restart", pendingText(pending));
+}
+
+// Writes, restart marks, names and the key against links: every user's file
+// keeps its bytes (and its read-only mark), and the last box names what stays.
+void writeAndMarkCases(const std::wstring& user) {
+  // A reinstall over links at its own names: a symbolic link at the
+  // simulator's file, a hard link at the uninstaller, a link at the launcher.
+  Profile w = makeProfile(L"links-reinstall");
+  if (installFully(w, "reinstall over links")) {
+    const std::wstring tool = joinPath(user, L"tool.exe"), copy = joinPath(user, L"copy.bin"),
+                       script = joinPath(user, L"script.cmd");
+    if (userFileLinked(tool, "the user's tool", w.appFile, "reinstall over links") &&
+        userFileHardLinked(copy, "the user's copy", w.uninstaller, "reinstall over links") &&
+        userFileLinked(script, "@echo the user's script\r\n", w.launcher, "reinstall over links") &&
+        installFully(w, "reinstall over links, again")) {
+      check(keeps(tool, "the user's tool") && keeps(copy, "the user's copy") &&
+                keeps(script, "@echo the user's script\r\n"),
+            "reinstall over links: the user's three files keep their bytes");
+      std::string app, uninst, setup, launcher;
+      check(readBytes(w.appFile, app) && app.rfind("MZ", 0) == 0 && readBytes(w.uninstaller, uninst) &&
+                readBytes(w.setup, setup) && uninst == setup && readBytes(w.launcher, launcher) &&
+                launcher.rfind("@echo off\r\n", 0) == 0,
+            "reinstall over links: the install's own files are at their names");
+    }
+    // A launcher that is a link to nothing: the install's file takes the name,
+    // and nothing is made where the link led.
+    const std::wstring nowhere = joinPath(user, L"nowhere.cmd");
+    DeleteFileW(w.launcher.c_str());
+    if (check(requestLink(nowhere, w.launcher) && nameTaken(w.launcher), "launcher link to nothing: the link is made") &&
+        installFully(w, "launcher link to nothing")) {
+      std::string launcher;
+      check(readBytes(w.launcher, launcher) && launcher.rfind("@echo off\r\n", 0) == 0 && !fileExists(nowhere),
+            "launcher link to nothing: the launcher is the install's, and nothing is made outside the install");
+    }
+  }
+
+  // The install's Uninstall.exe a link to a user's file, removed by the
+  // downloaded installer: refused, named, and never marked for a restart
+  // (Wine would carry the mark out on the user's file).
+  Profile m = makeProfile(L"links-marks");
+  if (installFully(m, "refused, not marked")) {
+    const std::wstring keep = joinPath(user, L"keep.exe");
+    if (userFileLinked(keep, "the user's program", m.uninstaller, "refused, not marked")) {
+      clearPendingRenames();
+      uninstallRun(m, m.setup, nullptr, L"/uninstall", kUninstallLeftPrefix + m.uninstaller + L"\n" + m.installDir,
+                   "refused, not marked");
+      checkNotMarked(m.uninstaller, "refused, not marked");
+      check(keeps(keep, "the user's program"), "refused, not marked: the user's file keeps its bytes");
+      check(!regKeyExists(HKEY_CURRENT_USER, kUninstallKey), "refused, not marked: the key goes with the install's files");
+    }
+  }
+
+  // A link among the kept state files to a user's file of the install folder,
+  // and a kept state file hard-linked to a user's read-only file.
+  Profile f = makeProfile(L"links-same-folder");
+  if (installFully(f, "links to other names")) {
+    const std::wstring mynotes = joinPath(f.installDir, L"mynotes.txt");
+    const std::wstring linked = joinPath(user, L"hard-notes.txt");
+    const std::wstring bad = joinPath(f.installDir, L"state.json.bad"), bad2 = joinPath(f.installDir, L"state.json.bad.2");
+    if (userFileLinked(mynotes, "the user's notes", bad, "links to other names") &&
+        userFileHardLinked(linked, "the user's other copy", bad2, "links to other names")) {
+      SetFileAttributesW(linked.c_str(), FILE_ATTRIBUTE_READONLY);
+      const std::wstring command = uninstallCommand();
+      clearPendingRenames();
+      uninstallRun(f, f.uninstaller, &command, L"",
+                   kUninstallLeftPrefix + bad + L"\n" + bad2 + L"\n" + f.installDir, "links to other names");
+      check(keeps(mynotes, "the user's notes"), "links to other names: the user's file in the folder keeps its bytes");
+      check(keeps(linked, "the user's other copy") && readOnly(linked),
+            "links to other names: the hard-linked file keeps its bytes and its read-only mark");
+      SetFileAttributesW(linked.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+
+  // A link at the save's temporary name never stops a save, nor is written through.
+  Profile t = makeProfile(L"links-save");
+  if (installFully(t, "save past a link")) {
+    const std::wstring precious = joinPath(user, L"precious.txt");
+    const std::wstring tmp = t.stateFile + L".tmp";
+    if (userFileLinked(precious, "the user's precious file", tmp, "save past a link")) {
+      DeleteFileW(t.stateFile.c_str());
+      Proc sim;
+      HWND main = nullptr;
+      DWORD code = 1;
+      if (check(startSim(t.appFile, t.env, sim, main), "save past a link: the simulator starts"))
+        check(closeSim(main, sim, code) && code == 0, "save past a link: the simulator closes with 0");
+      std::string saved;
+      check(readBytes(t.stateFile, saved) && saved.rfind("{", 0) == 0 && !updatedAtOf(saved).empty(),
+            "save past a link: the save at close wrote state.json", visible(saved.substr(0, 40)));
+      check(keeps(precious, "the user's precious file") && keeps(tmp, "the user's precious file") &&
+                !nameTaken(tmp + L".2"),
+            "save past a link: the user's file keeps its bytes, the link stays, no temporary file is left");
+    }
+  }
+
+  // An install folder the uninstall cannot act on (a share path): every file
+  // stays, and so does the key, so the list entry still leads to them.
+  Profile k = makeProfile(L"links-share");
+  if (installFully(k, "share path")) {
+    const std::wstring share = L"\\\\localhost\\C$" + k.installDir.substr(2);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation", REG_SZ, share.c_str(),
+                    static_cast<DWORD>((share.size() + 1) * sizeof(wchar_t)));
+    const std::wstring command = uninstallCommand();
+    Proc un;
+    Box b;
+    if (askAndAnswer(k, k.uninstaller, &command, L"", true, "share path", un) &&
+        check(waitBox(un.pid, b), "share path: the last box appears")) {
+      const std::wstring keyLine = std::wstring(L"HKEY_CURRENT_USER\\") + kUninstallKey;
+      if (fileExists(k.appFile))
+        check(b.text.rfind(kUninstallLeftPrefix, 0) == 0 && b.text.find(keyLine) != std::wstring::npos,
+              "share path: the simulator's file stays, and the last box names the key", visible(b.text));
+      answer(b, IDOK);
+    }
+    ends(un, "share path");
+    check(!fileExists(k.appFile) || regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+          "share path: the key stays while the simulator's file stays");
+    note(fileExists(k.appFile) ? "the share path was not acted on: the files and the key stay"
+                               : "Wine acted on the share path: the files went, and the key with them");
+    regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+  }
+
+  // LOCALAPPDATA in the device form: no install is made that its own
+  // uninstall would refuse to remove.
+  Profile d = makeProfile(L"links-device");
+  {
+    Env env = d.env;
+    for (auto& [name, value] : env.set)
+      if (name == L"LOCALAPPDATA") value = L"\\\\?\\" + d.local;
+    regDeleteTree(HKEY_CURRENT_USER, kUninstallKey);
+    Proc setup;
+    Box b;
+    if (check(start(d.setup, L"", env, setup) && waitBox(setup.pid, b) && b.text == kInstallQuestion,
+              "device form: the question appears") &&
+        answer(b, IDYES) && check(waitBox(setup.pid, b), "device form: the next box appears")) {
+      checkEq(b.text, std::wstring(kInstallFailurePrefix) + L"Windows app data folders are unavailable",
+              "device form: the failure box");
+      answer(b, IDOK);
+    }
+    DWORD code = 0;
+    check(waitExit(setup, kWaitMs, code) && code == 0, "device form: the installer ends with 0");
+    check(listLocal(d).empty() && !regKeyExists(HKEY_CURRENT_USER, kUninstallKey),
+          "device form: nothing is written, no key", listText(listLocal(d)));
+  }
 }
 
 bool installGone(const Profile& p) {

@@ -106,16 +106,19 @@ struct Node {
   std::string target;
   // A Unix link to the file at target (which need not exist), made in Wine's
   // drive, answering as Wine does: its path shows as its target (pathKind
-  // file, pathExists, readFile, writeFile and tryOpenForWriting reach the
-  // target; a link to nothing is missing and is not listed), while
-  // deleteFile and movePath, which open the file and check where it lies
-  // before they act, refuse one whose target is not directly in the link's
-  // folder (ERROR_REPARSE_POINT_ENCOUNTERED) and otherwise act on the
-  // target, as Wine's handle is the target's. Nothing is ever renamed onto
-  // it, a link to nothing included; replaceFile's rename replaces the link
-  // itself, and replaceFile fails ("open", ERROR_FILE_EXISTS) while its
-  // temporary file is one. See putLink.
+  // file, pathExists, readFile, tryOpenForWriting and writeFile's first
+  // look reach the target; a link to nothing is missing and is not listed),
+  // while deleteFile and movePath, which open the file and check where it
+  // lies and its name before they act, refuse one that leads to a file
+  // (ERROR_REPARSE_POINT_ENCOUNTERED). Nothing is ever renamed onto it, a
+  // link to nothing included; writeFile's rename replaces the link itself,
+  // and passes over a temporary name that is one. See putLink.
   bool unixLink = false;
+  // The file's names: more than 1 when it has hard links (its other names,
+  // elsewhere, are not kept here). The checked delete and move refuse it
+  // (ERROR_REPARSE_POINT_ENCOUNTERED) and leave it as it is, read-only mark
+  // included; writeFile replaces this name only.
+  unsigned links = 1;
   // Something that cannot be looked at (its attributes refused): pathKind
   // answers unknown, and it is taken to exist.
   bool unknownKind = false;
@@ -136,9 +139,10 @@ extern std::map<std::string, std::string> aliases;
 std::string resolve(const std::string& path);
 // An injected failure: the first operation op ("mkdir", "open", "write", "close",
 // "read", "flush", "rename", "delete", "move", "rmdir",
-// "fork/exec", "chdir", "fullpath", "list", "identity") on path fails with code ("rename" is
-// replaceFile's last step, on its target; "move" is movePath, on its source).
-// For "write", keepBytes bytes reach the file before the failure (disk full).
+// "fork/exec", "chdir", "fullpath", "list", "identity") on path fails with code ("open",
+// "write", "flush", "rename" and "close" are writeFile's steps, on its target or its
+// first temporary name; "move" is movePath, on its source). keepBytes: unused
+// since every write is whole (what a cut-short write wrote never reaches the path).
 struct Failure {
   std::string op;
   std::string path;

@@ -1,7 +1,7 @@
 // In-memory platform functions: files, environment, executable path, process
 // start and clock. Call-log lines:
 //   "makeDirs <path> mode=<m>"   "readFile <path>"   "writeFile <path> mode=<m> bytes=<n>"
-//   "replaceFile <path> mode=<m> bytes=<n>"   "deleteFile <path>"
+//   "deleteFile <path>"
 //   "movePath <from> -> <to>"   "removeDir <path>"   "pathExists <path>"
 //   "tempDir"   "pathKind <path>"   "tryOpenForWriting <path>"   "fullPath <path>"   "systemDir"
 //   "listFolder <path>"   "fileIdentity <path>"
@@ -13,12 +13,14 @@
 // (Node::inUse, Node::lockedSleeps, Node::lockedMs), the installer's own file while it holds it (share read only),
 // a rename that stays on its volume, a folder removed only when empty and
 // never while it is the current directory, a link to a folder elsewhere (see
-// Node::link), a Unix link to a file as Wine shows it (Node::unixLink).
+// Node::link), a Unix link to a file as Wine shows it (Node::unixLink), a
+// file with hard links (Node::links).
 #include <algorithm>
 #include <cctype>
 #include <functional>
 
 #include "platform/install_names.h"
+#include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "tests/fakes/fake.h"
 
@@ -187,12 +189,13 @@ struct Init {
 // What deleteFile's and movePath's checked open reaches at path, into at:
 // Wine's handle of a link to a file is its target's. 0, or what the check
 // answers: not found for a link to nothing, ERROR_REPARSE_POINT_ENCOUNTERED
-// for a target that is not directly in the link's folder.
+// for a link to a file (wherever it lies, its name is not the one asked for)
+// and for a file with a second name (Node::links).
 std::uint32_t checkedOpen(const std::string& path, std::string& at) {
   at = followed(path);
-  if (at == path) return 0;
-  if (files.count(at) == 0) return missingCode(path);
-  return parentOf(at) == parentOf(path) ? 0 : win::ERROR_REPARSE_POINT_ENCOUNTERED;
+  auto it = files.find(at);
+  if (at != path && it == files.end()) return missingCode(path);
+  return at != path || (it != files.end() && it->second.links > 1) ? win::ERROR_REPARSE_POINT_ENCOUNTERED : 0;
 }
 
 // What both renames refuse before looking at the target: an injected failure
@@ -338,77 +341,47 @@ Error readFile(const std::string& given, std::string& bytes) {
   return {};
 }
 
-namespace {
-
-Error writeWhole(const std::string& given, std::string_view bytes, unsigned mode) {
-  const std::string path = fake::followed(fake::resolve(given));
+Error writeFile(const std::string& given, std::string_view bytes, unsigned mode) {
+  calls.push_back("writeFile " + given + " mode=" + std::to_string(mode) + " bytes=" + std::to_string(bytes.size()));
+  const std::string path = fake::resolve(given);
+  const std::string tmp = path + std::string(names::saveSuffix);
+  // An injected failure of a step, on the path or on its first temporary name;
+  // the error names the path.
   fake::Failure f;
-  if (fake::takeFailure("open", path, f)) return osError("open", path, f.code);
+  auto failing = [&](const char* op) { return fake::takeFailure(op, path, f) || fake::takeFailure(op, tmp, f); };
+  if (failing("open")) return osError("open", path, f.code);
+  // What refuses a write in place refuses first: what is at path, a Unix
+  // link followed as Wine follows it.
   const auto parent = fake::parentOf(path);
   if (!parent.empty() && !fake::isDir(parent)) return osError("open", path, win::ERROR_PATH_NOT_FOUND);
-  auto it = fake::files.find(path);
-  if (it != fake::files.end()) {
+  const std::string at = fake::followed(path);
+  if (auto it = fake::files.find(at); it != fake::files.end()) {
     if (it->second.dir || it->second.readOnly) return osError("open", path, win::ERROR_ACCESS_DENIED);
-    if (fake::busy(it->second) || fake::isRunning(path, it->second) || fake::held(path))
+    if (fake::busy(it->second) || fake::isRunning(at, it->second) || fake::held(at))
       return osError("open", path, win::ERROR_SHARING_VIOLATION);
   }
+  // The first free temporary name: a plain file a crash left goes (the
+  // checked delete), anything else keeps its name taken.
+  std::string name;
+  for (unsigned n = 1;; ++n) {
+    if (n > kept::tempLimit) return osError("open", path, win::ERROR_FILE_EXISTS);
+    name = kept::numbered(tmp, n);
+    auto it = fake::files.find(name);
+    if (it == fake::files.end()) break;
+    if (it->second.dir || it->second.unixLink || it->second.links > 1 || fake::busy(it->second)) continue;
+    fake::files.erase(it);
+    break;
+  }
+  if (failing("write")) return osError("write", path, f.code);
+  if (failing("flush")) return osError("flush", path, f.code);
+  if (fake::takeFailure("rename", path, f)) return osError("rename", path, f.code);
+  // Renamed over the name: a link there is replaced as a name, a hard-linked
+  // file loses this name only.
   fake::Node& n = fake::files[path];
   n = fake::Node{};
   n.mode = mode;
-  if (fake::takeFailure("write", path, f)) {
-    n.bytes.assign(bytes.substr(0, f.keepBytes));
-    return osError("write", path, f.code);
-  }
   n.bytes.assign(bytes);
-  if (fake::takeFailure("close", path, f)) return osError("close", path, f.code);
-  return {};
-}
-
-}  // namespace
-
-Error writeFile(const std::string& path, std::string_view bytes, unsigned mode) {
-  calls.push_back("writeFile " + path + " mode=" + std::to_string(mode) +
-                  " bytes=" + std::to_string(bytes.size()));
-  return writeWhole(path, bytes, mode);
-}
-
-Error replaceFile(const std::string& given, std::string_view bytes, unsigned mode) {
-  calls.push_back("replaceFile " + given + " mode=" + std::to_string(mode) +
-                  " bytes=" + std::to_string(bytes.size()));
-  const std::string path = fake::resolve(given);
-  const std::string tmp = path + std::string(names::saveSuffix);
-  auto dropTmp = [&] {
-    auto it = fake::files.find(tmp);
-    if (it != fake::files.end() && !it->second.dir && !fake::busy(it->second)) fake::files.erase(it);
-  };
-  // The product creates the temporary file anew after a checked delete: a
-  // Unix link there is neither deleted nor written through, and the name stays taken.
-  if (fake::isFileLink(tmp)) return osError("open", tmp, win::ERROR_FILE_EXISTS);
-  Error err = writeWhole(tmp, bytes, mode);
-  if (err) {
-    dropTmp();
-    return err;
-  }
-  fake::Failure f;
-  if (fake::takeFailure("flush", tmp, f)) {
-    dropTmp();
-    return osError("flush", tmp, f.code);
-  }
-  auto target = fake::files.find(path);
-  std::uint32_t code = 0;
-  if (fake::takeFailure("rename", path, f)) code = f.code;
-  else if (target != fake::files.end() && target->second.dir) code = win::ERROR_ACCESS_DENIED;
-  else if (target != fake::files.end() &&
-           (fake::busy(target->second) || target->second.readOnly || fake::isRunning(path, target->second)))
-    code = win::ERROR_ACCESS_DENIED;
-  else if (fake::held(path)) code = win::ERROR_SHARING_VIOLATION;
-  if (code != 0) {
-    dropTmp();
-    return osError("rename", path, code);
-  }
-  fake::Node moved = fake::files[tmp];
-  fake::files.erase(tmp);
-  fake::files[path] = moved;
+  if (failing("close")) return osError("close", path, f.code);
   return {};
 }
 

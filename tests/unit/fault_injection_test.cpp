@@ -98,7 +98,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
       {"application file", Fault::InTheWay, [] { fake::putDir(kApp); },
        "open " + kApp + ": " + kDenied, kDir, kDir, kMissing, kMissing},
       {"application file", Fault::DiskFull, [] { fake::fail("write", kApp, 112, 7); },
-       "write " + kApp + ": " + kDiskFull, kDir, holds(kImage.substr(0, 7)), kMissing, kMissing},
+       "write " + kApp + ": " + kDiskFull, kDir, kMissing, kMissing, kMissing},
       {"application file", Fault::InUse,
        [] {
          fake::putFile(kApp, "running simulator");
@@ -120,7 +120,7 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
       {"uninstaller (write)", Fault::InTheWay, [] { fake::putDir(kUninstaller); },
        "open " + kUninstaller + ": " + kDenied, kDir, holds(kImage), kDir, kMissing},
       {"uninstaller (write)", Fault::DiskFull, [] { fake::fail("write", kUninstaller, 112, 4); },
-       "write " + kUninstaller + ": " + kDiskFull, kDir, holds(kImage), holds(kSetupBytes.substr(0, 4)), kMissing},
+       "write " + kUninstaller + ": " + kDiskFull, kDir, holds(kImage), kMissing, kMissing},
       {"uninstaller (write)", Fault::InUse,
        [] {
          fake::putFile(kUninstaller, "running uninstaller");
@@ -134,13 +134,13 @@ TEST(FaultInjection, InstallStepsFailingInEachWay) {
        holds(kSetupBytes), kMissing},
       {"launcher folder", Fault::DiskFull, [] { fake::fail("mkdir", kPrograms, 112); }, "", kDir, holds(kImage),
        holds(kSetupBytes), kMissing},
-      // Launcher file: ignored; a cut-short write stays as it is.
+      // Launcher file: ignored; a cut-short write never reaches the path.
       {"launcher file", Fault::AccessDenied, [] { fake::fail("open", kLauncher, 5); }, "", kDir, holds(kImage),
        holds(kSetupBytes), kMissing},
       {"launcher file", Fault::InTheWay, [] { fake::putDir(kLauncher); }, "", kDir, holds(kImage), holds(kSetupBytes),
        kDir},
       {"launcher file", Fault::DiskFull, [] { fake::fail("write", kLauncher, 112, 9); }, "", kDir, holds(kImage),
-       holds(kSetupBytes), holds(kLauncherBytes.substr(0, 9))},
+       holds(kSetupBytes), kMissing},
       {"launcher file", Fault::InUse,
        [] {
          fake::putFile(kLauncher, "old launcher");
@@ -216,7 +216,6 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
          fake::fail("mkdir", kSimFolder, 5);
        },
        none, false},
-      {"temporary file", Fault::InTheWay, [] { fake::putDir(kSimTemp); }, [] { fake::files.erase(kSimTemp); }, true},
       {"replace", Fault::InTheWay,
        [] {
          fake::files.erase(kSimState);
@@ -232,16 +231,9 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
        [] { fake::files.erase(kSimFolder); }, false},
       {"temporary file, write", Fault::DiskFull, [] { fake::fail("write", kSimTemp, 112, 10); }, none, true},
       {"temporary file, flush", Fault::DiskFull, [] { fake::fail("flush", kSimTemp, 112); }, none, true},
-      {"temporary file, close", Fault::DiskFull, [] { fake::fail("close", kSimTemp, 112); }, none, true},
       {"replace (state.json open elsewhere)", Fault::InUse, [] { fake::files[kSimState].inUse = true; },
        [] { fake::files[kSimState].inUse = false; }, true},
       {"replace", Fault::InUse, [] { fake::fail("rename", kSimState, 32); }, none, true},
-      {"temporary file (open elsewhere)", Fault::InUse,
-       [] {
-         fake::putFile(kSimTemp, "another process's");
-         fake::files[kSimTemp].inUse = true;
-       },
-       [] { fake::files.erase(kSimTemp); }, true},
   };
 
   WalletState previous;
@@ -302,6 +294,58 @@ TEST(FaultInjection, SaveStateFailingInEachWayLosesNothing) {
   }
 }
 
+// A temporary name taken by something the save did not make never stops it:
+// the save takes the next free name of the pattern, leaves what is there as
+// it was, and leaves no temporary file of its own. A close that fails once
+// the new file is renamed into place is reported, and the new file stays.
+TEST(FaultInjection, SaveStatePassesOverATakenTemporaryName) {
+  const std::string kUserFile = "C:\\Users\\tester\\Documents\\letter.txt";
+  struct Row {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Row rows[] = {
+      {"a folder at state.json.tmp", [] { fake::putDir(kSimTemp); }},
+      {"state.json.tmp open in another program",
+       [] {
+         fake::putFile(kSimTemp, "another process's");
+         fake::files[kSimTemp].inUse = true;
+       }},
+      {"state.json.tmp a Unix link to a user's file", [&] { fake::putLink(kSimTemp, kUserFile); }},
+      {"state.json.tmp a Unix link to nothing", [] { fake::putLink(kSimTemp, "C:\\gone.txt"); }},
+      {"state.json.tmp a file with a second name",
+       [] {
+         fake::putFile(kSimTemp, "a user's file, hard-linked");
+         fake::files[kSimTemp].links = 2;
+         fake::files[kSimTemp].readOnly = true;
+       }},
+      {"close fails after the rename", [] { fake::fail("close", kSimTemp, 112); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fake::reset();
+    sim::clearGlobals();
+    statePath = kSimState;
+    fake::putFile(kSimState, workedExampleFile);
+    fake::putFile(kUserFile, "Dear user,");
+    row.arrange();
+    const auto before = fake::files;
+    saveState();
+    std::string expected;
+    ASSERT_TRUE(encodeState(state, expected));
+    EXPECT_EQ(fake::fileBytes(kSimState), expected);
+    EXPECT_EQ(fake::fileBytes(kUserFile), "Dear user,");
+    // What was at state.json.tmp is as it was, and nothing else is left.
+    EXPECT_EQ(fake::files.size(), before.size());
+    if (auto it = before.find(kSimTemp); it != before.end()) {
+      ASSERT_TRUE(fake::exists(kSimTemp));
+      EXPECT_EQ(fake::files[kSimTemp].bytes, it->second.bytes);
+      EXPECT_EQ(fake::files[kSimTemp].dir, it->second.dir);
+      EXPECT_EQ(fake::files[kSimTemp].readOnly, it->second.readOnly);
+    }
+  }
+}
+
 // A state.json the simulator could not use (here: saved with a byte-order
 // mark) is moved aside to state.json.bad before the first save writes. Every
 // row: while that move fails, nothing is written and the user's file stays as
@@ -357,7 +401,7 @@ TEST(FaultInjection, SettingARejectedFileAsideFailingInEachWayLosesNothing) {
       EXPECT_FALSE(fake::exists(kSimState)) << label;
     } else {
       // Not a byte written while the user's file is still in the way.
-      EXPECT_LT(fake::callIndex("replaceFile"), 0) << label;
+      EXPECT_LT(fake::callIndex("writeFile"), 0) << label;
       EXPECT_EQ(fake::files.size(), before.size()) << label;
       for (const auto& [path, node] : before) {
         ASSERT_TRUE(fake::exists(path)) << label << ": " << path << " went missing";

@@ -183,7 +183,7 @@ TEST_F(SandboxTest, AddActivitySavesThenRefreshesTheActivityBox) {
   std::string expected;
   ASSERT_TRUE(encodeState(state, expected));
   EXPECT_EQ(fake::fileBytes(kPath), expected);
-  const int saved = fake::callIndex("replaceFile " + kPath);
+  const int saved = fake::callIndex("writeFile " + kPath);
   ASSERT_GE(saved, 0);
   EXPECT_EQ(fake::calls.back(), "view updateActivity") << "shown last, once the file is saved";
   EXPECT_EQ(view::calls(), std::vector<std::string>{"view updateActivity"});

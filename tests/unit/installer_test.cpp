@@ -246,6 +246,11 @@ TEST(InstallerLayout, PathsFromTheTwoVariables) {
       {"Local", ".\\Roaming", "Local\\Tindlewick", "Roaming\\Microsoft\\Windows\\Start Menu\\Programs"},
       {"D:\\Data Folder\\Jos\xC3\xA9", "D:\\R", "D:\\Data Folder\\Jos\xC3\xA9\\Tindlewick",
        "D:\\R\\Microsoft\\Windows\\Start Menu\\Programs"},
+      // Device forms, which the uninstall would refuse in the key: no install is made there.
+      {"\\\\?\\C:\\Users\\user\\AppData\\Local", "C:\\R", nullptr, nullptr},
+      {"//?/C:/Users/user/AppData/Local", "C:\\R", nullptr, nullptr},
+      {"\\\\?\\UNC\\server\\profiles\\Local", "C:\\R", nullptr, nullptr},
+      {"C:\\L", "\\\\.\\C:\\R", nullptr, nullptr},
       {nullptr, "C:\\R", nullptr, nullptr},
       {"C:\\L", nullptr, nullptr, nullptr},
       {nullptr, nullptr, nullptr, nullptr},
@@ -565,7 +570,6 @@ struct FailureCase {
 };
 
 TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
-  const std::string partialImage = kImage.substr(0, 5);
   const std::string damaged = "verify " + kSetup + ": The file is damaged; download the installer again.";
   const FailureCase cases[] = {
       // The embedded image is checked first: a damaged download makes nothing.
@@ -596,8 +600,14 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
          fake::fail("open", kApp, 1234);
        },
        "open " + kApp + ": winapi error #1234", true, "", ""},
-      {"app: disk full mid-write", [] { fake::fail("write", kApp, 112, 5); },
-       "write " + kApp + ": There is not enough space on the disk.", true, partialImage, ""},
+      {"app: disk full mid-write: nothing cut short reaches the path", [] { fake::fail("write", kApp, 112, 5); },
+       "write " + kApp + ": There is not enough space on the disk.", true, "", ""},
+      {"app: disk full mid-write over an older simulator, which stays whole",
+       [] {
+         fake::putFile(kApp, "an older simulator");
+         fake::fail("write", kApp, 112, 5);
+       },
+       "write " + kApp + ": There is not enough space on the disk.", true, "an older simulator", ""},
       {"app: close fails", [] { fake::fail("close", kApp, 39); }, "close " + kApp + ": The disk is full.", true,
        kImage, ""},
       // The own file held since before the question is checked with the
@@ -617,8 +627,7 @@ TEST(InstallerInstall, FailureStopsWithOneBoxAndLeavesWhatWasDone) {
       {"uninstaller: running file unreadable", [] { fake::fail("read", kSetup, 5); },
        "read " + kSetup + ": Access is denied.", true, kImage, ""},
       {"uninstaller: write cut short", [] { fake::fail("write", kUninstaller, 112, 4); },
-       "write " + kUninstaller + ": There is not enough space on the disk.", true, kImage,
-       kSetupBytes.substr(0, 4)},
+       "write " + kUninstaller + ": There is not enough space on the disk.", true, kImage, ""},
   };
   for (const auto& c : cases) {
     usualEnvironment();
@@ -746,7 +755,7 @@ TEST(InstallerInstall, LauncherAndRegistryFailuresAreIgnored) {
       {"launcher folder blocked by a file",
        [] { fake::putFile(kStartMenu, "x"); }, false, 8, 8, true},
       {"launcher file denied", [] { fake::fail("open", kLauncher, 5); }, false, 8, 8, true},
-      {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, true, 8, 8, true},
+      {"launcher write cut short", [] { fake::fail("write", kLauncher, 112, 3); }, false, 8, 8, true},
       {"key cannot be created", [] { fake::regCreateResult = 5; }, true, 0, 0, false},
       {"key created with a null handle", [] { fake::regCreateNullHandle = true; }, true, 0, 0, false},
       {"one value refused", [] { fake::regSetFailures[u"InstallLocation"] = 5; }, true, 7, 8, true},

@@ -31,7 +31,7 @@ Lines viewAndSaves() {
   Lines out;
   for (const auto& c : fake::calls)
     if (c.rfind("view ", 0) == 0) out.push_back(c);
-    else if (c.rfind("replaceFile " + stateFile + " ", 0) == 0) out.emplace_back("save");
+    else if (c.rfind("writeFile " + stateFile + " ", 0) == 0) out.emplace_back("save");
   return out;
 }
 

@@ -78,4 +78,23 @@ TEST(KeptStateNames, TheSimulatorsNamesAndNoOthers) {
   for (const auto& c : cases) EXPECT_EQ(kept::isKeptStateName(c.name), c.kept) << c.name;
 }
 
+// What a run may leave in the install folder: the kept names and the
+// temporary names of the three files written there, and nothing else.
+TEST(KeptStateNames, LeftNamesAreTheKeptAndTheTemporaryOnes) {
+  struct Case {
+    const char* name;
+    bool left;
+  };
+  const Case cases[] = {
+      {"state.json.bad.3", true},        {"state.json.tmp", true},        {"state.json.tmp.1000", true},
+      {"Tindlewick.exe.tmp", true},      {"UNINSTALL.EXE.TMP.2", true},   {"state.json", false},
+      {"Tindlewick.exe", false},         {"Uninstall.exe", false},        {"Tindlewick.cmd.tmp", false},
+      {"Tindlewick.exe.tmp.1", false},   {"Uninstall.exe.tmp.1001", false}, {"mynotes.txt.tmp", false},
+      {"Tindlewick.exe.bad", false},     {"state.json.tmpx", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kept::isLeftName(c.name), c.left) << c.name;
+  EXPECT_EQ(kept::numbered("C:\\x\\Uninstall.exe.tmp", 1), "C:\\x\\Uninstall.exe.tmp");
+  EXPECT_EQ(kept::numbered("C:\\x\\Uninstall.exe.tmp", 12), "C:\\x\\Uninstall.exe.tmp.12");
+}
+
 }  // namespace

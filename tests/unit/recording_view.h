@@ -1,7 +1,7 @@
 // A recording stand-in for the window the sandbox shows itself in
 // (app/sandbox/view.h), linked only into the sandbox's own tests. Each call
 // appends a line to fake::calls, so its order against the saves
-// ("replaceFile ...") shows; fake::reset() restores the fields below.
+// ("writeFile ...") shows; fake::reset() restores the fields below.
 //
 // Call-log lines:
 //   "view recipientText"   "view amountText"   "view clearSendFields"

@@ -49,11 +49,10 @@ inline int callWith(const std::string& part) {
   return -1;
 }
 
-// Whether anything was written to the state file (directly or by replacement).
+// Whether anything was written to the state file.
 inline bool stateWritten() {
   for (const auto& c : fake::calls)
-    if ((c.rfind("writeFile ", 0) == 0 || c.rfind("replaceFile ", 0) == 0) &&
-        c.find(stateFile) != std::string::npos)
+    if (c.rfind("writeFile ", 0) == 0 && c.find(stateFile) != std::string::npos)
       return true;
   return false;
 }

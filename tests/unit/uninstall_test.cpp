@@ -335,7 +335,7 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::cwd = "C:\\Users\\user";
        },
        {}, {kLauncher}, {},
-       {leftText({"AppData\\Local\\Tindlewick", kApp, kUninstaller, kState, kStateTmp, kStateBad, kKeyShown})}, {},
+       {leftText({"AppData\\Local\\Tindlewick", kApp, kUninstaller, kState, kStateBad, kStateTmp, kKeyShown})}, {},
        false},
       {"the folder's value names a user's folder: untouched; it, what bears the install's names there and the key "
        "are named",
@@ -387,6 +387,82 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
        },
        {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher, kFolder + "\\state.json.bad.2"}, {kMoved},
        {leftText({kFolder})}, {kFolder}, true},
+      {"a link at state.json.bad to a user's own file in the folder: that file keeps its bytes and the folder, "
+       "the link is named",
+       [] {
+         registered();
+         fake::putFile(kFolder + "\\mynotes.txt", "the user's notes");
+         fake::putLink(kStateBad, kFolder + "\\mynotes.txt");
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kStateBad, kFolder})},
+       {kFolder}, true},
+      {"the install's Uninstall.exe a link to a user's file, the downloaded installer running: refused, never "
+       "marked for a restart (which would delete the user's file)",
+       [] {
+         registered();
+         fake::exe = kSetup;
+         fake::putFile(kUserNotes, "the user's notes");
+         fake::putLink(kUninstaller, kUserNotes);
+       },
+       {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kFolder}, true},
+      {"the running uninstaller's path a link to a user's running program, refused by the check as it moves: "
+       "never marked",
+       [] {
+         registered();
+         fake::putFile(kUserNotes, "the user's program");
+         fake::files[kUserNotes].running = true;
+         fake::putLink(kUninstaller, kUserNotes);
+       },
+       {}, {kApp, kState, kStateTmp, kLauncher}, {}, {leftText({kUninstaller, kFolder})}, {kFolder}, true},
+      {"a read-only kept state file with a second name (a hard link): left as it is and named",
+       [] {
+         registered();
+         fake::putFile(kStateBad, "the user's other copy");
+         fake::files[kStateBad].links = 2;
+         fake::files[kStateBad].readOnly = true;
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kStateBad, kFolder})},
+       {kFolder}, true},
+      {"the state file cannot be deleted: it and the key stay and are named",
+       [] {
+         registered();
+         fake::fail("delete", kState, 19);
+       },
+       {}, {kApp, kUninstaller, kStateTmp, kLauncher}, {kMoved}, {leftText({kState, kKeyShown, kFolder})},
+       {kFolder}, false},
+      {"the simulator's file cannot be checked (a path the system gives no final path for): it and the key stay",
+       [] {
+         registered();
+         fake::fail("delete", kApp, 206);  // ERROR_FILENAME_EXCED_RANGE
+       },
+       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})},
+       {kFolder}, false},
+      {"the folder's value a share the system cannot reach (its deletes answer not found, its files cannot be "
+       "looked at): they are named, and the key stays with them",
+       [] {
+         registered();
+         const std::string share = "\\\\localhost\\C$\\Users\\user\\AppData\\Local\\Tindlewick";
+         setValue(u"InstallLocation", share);
+         for (const char* name : {"\\Tindlewick.exe", "\\state.json"}) {
+           fake::files[share + name].unknownKind = true;
+           fake::fail("delete", share + name, win::ERROR_PATH_NOT_FOUND);
+         }
+       },
+       {}, {kLauncher}, {},
+       {leftText({"\\\\localhost\\C$\\Users\\user\\AppData\\Local\\Tindlewick\\Tindlewick.exe",
+                  "\\\\localhost\\C$\\Users\\user\\AppData\\Local\\Tindlewick\\state.json", kKeyShown})},
+       {}, false},
+      {"what the writes left under their temporary names goes, the launcher's too; other names stay",
+       [] {
+         registered();
+         for (const char* name : {"Tindlewick.exe.tmp", "Uninstall.exe.tmp.2", "state.json.tmp.3", "STATE.JSON.TMP.4",
+                                  "Tindlewick.exe.tmp.old"})
+           fake::putFile(kFolder + "\\" + name, name);
+         fake::putFile(kLauncher + ".tmp", "half a launcher");
+       },
+       {}, {kApp, kUninstaller, kState, kStateTmp, kLauncher, kLauncher + ".tmp", kFolder + "\\Tindlewick.exe.tmp",
+            kFolder + "\\Uninstall.exe.tmp.2", kFolder + "\\state.json.tmp.3", kFolder + "\\STATE.JSON.TMP.4"},
+       {kMoved}, {leftText({kFolder})}, {kFolder}, true},
       // ---- the kept state files ----
       {"every kept state file goes, in any letter case; another name, or one below, keeps the folder",
        [] {
@@ -438,20 +514,20 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          registered();
          fake::fail("delete", kApp, 19);  // ERROR_WRITE_PROTECT: closing the simulator would not help
        },
-       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kFolder})}, {kFolder}, true},
+       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})}, {kFolder}, false},
       {"the simulator's file protected, not in use (delete and write denied): no retry box",
        [] {
          registered();
          fake::fail("delete", kApp, win::ERROR_ACCESS_DENIED);
          fake::fail("open", kApp, win::ERROR_ACCESS_DENIED);
        },
-       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kFolder})}, {kFolder}, true},
+       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})}, {kFolder}, false},
       {"the simulator's file protected from deleting only (delete denied, opens for writing): no retry box",
        [] {
          registered();
          fake::fail("delete", kApp, win::ERROR_ACCESS_DENIED);
        },
-       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kFolder})}, {kFolder}, true},
+       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})}, {kFolder}, false},
       {"a link at the simulator's path, its delete refused as held: no retry box",
        [] {
          registered();
@@ -468,7 +544,7 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::fail("delete", kApp, win::ERROR_ACCESS_DENIED);
          fake::fail("open", kApp, win::ERROR_SHARING_VIOLATION);
        },
-       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kFolder})}, {kFolder}, true},
+       {}, {kUninstaller, kState, kStateTmp, kLauncher}, {kMoved}, {leftText({kApp, kKeyShown, kFolder})}, {kFolder}, false},
       {"a folder named Tindlewick.exe: no retry box; it and the install folder stay and are named",
        [] {
          registered();
@@ -578,7 +654,7 @@ TEST(InstallerUninstall, RemovesTheInstallAndSaysWhatIsLeft) {
          fake::regDeleteTreeResult = 5;
        },
        {}, {kApp, kUninstaller, kState}, {kMoved},
-       {leftText({kStateTmp, kStateBad, kLauncher, kKeyShown, kFolder})}, {kFolder},
+       {leftText({kStateBad, kStateTmp, kLauncher, kKeyShown, kFolder})}, {kFolder},
        false},
       {"nothing installed, no key: both boxes all the same", [] { fake::regKeys.clear(); }, {}, {}, {}, {kDone}, {},
        true},

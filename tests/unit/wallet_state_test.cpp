@@ -162,7 +162,6 @@ TEST_F(WalletStateTest, LoadStateAcceptsOnlyCompleteRecords) {
     }
     // Loading never writes, even when it rejects the file.
     EXPECT_EQ(fake::fileBytes(kPath), c.bytes) << c.name;
-    EXPECT_TRUE(fake::callsStartingWith("replaceFile").empty()) << c.name;
     EXPECT_TRUE(fake::callsStartingWith("writeFile").empty()) << c.name;
     EXPECT_TRUE(fake::callsStartingWith("makeDirs").empty()) << c.name;
     EXPECT_TRUE(fake::callsStartingWith("movePath").empty()) << c.name;
@@ -180,7 +179,7 @@ TEST_F(WalletStateTest, LoadStateAcceptsOnlyCompleteRecords) {
     } else {
       // Moved aside before anything is written, byte for byte.
       ASSERT_GE(move, 0) << c.name;
-      EXPECT_LT(move, fake::callIndex("replaceFile " + kPath)) << c.name;
+      EXPECT_LT(move, fake::callIndex("writeFile " + kPath)) << c.name;
       EXPECT_EQ(fake::fileBytes(kPath + ".bad.2"), c.bytes) << c.name;
     }
     // Once the file is ours, later saves replace it and leave the kept ones be.
@@ -204,11 +203,10 @@ TEST_F(WalletStateTest, SaveStateStampsUtcAndReplacesTheFile) {
   EXPECT_FALSE(fake::exists(kPath + ".tmp"));
   // The folder first (0755), then the file replaced as a whole (0600).
   const auto dirs = fake::callIndex("makeDirs " + kFolder + " mode=493");
-  const auto write = fake::callIndex("replaceFile " + kPath + " mode=384 bytes=" + std::to_string(expected.size()));
+  const auto write = fake::callIndex("writeFile " + kPath + " mode=384 bytes=" + std::to_string(expected.size()));
   ASSERT_GE(dirs, 0);
   ASSERT_GE(write, 0);
   EXPECT_LT(dirs, write);
-  EXPECT_TRUE(fake::callsStartingWith("writeFile").empty());
   EXPECT_EQ(fake::files[kPath].mode, 0600u);
 
   // What was saved loads back unchanged.
@@ -262,9 +260,9 @@ TEST_F(WalletStateTest, FailedSavesLeaveThePreviousFileWhole) {
     EXPECT_EQ(fake::fileBytes(kPath), previous) << c.name;
     EXPECT_FALSE(fake::exists(kPath + ".tmp")) << c.name;
     if (std::isfinite(c.balance)) {
-      EXPECT_GE(fake::callIndex("replaceFile " + kPath), 0) << c.name;
+      EXPECT_GE(fake::callIndex("writeFile " + kPath), 0) << c.name;
     } else {
-      EXPECT_LT(fake::callIndex("replaceFile"), 0) << c.name << ": nothing to write";
+      EXPECT_LT(fake::callIndex("writeFile"), 0) << c.name << ": nothing to write";
     }
 
     // The old file still loads.
@@ -351,9 +349,9 @@ void expectSave(const SaveOutcome& want, const std::optional<std::string>& befor
     // Moved before anything is written.
     const int move = fake::callIndex("movePath " + kPath + " -> " + kFolder + "\\" + want.keptAs);
     EXPECT_GE(move, 0) << what;
-    EXPECT_LT(move, fake::callIndex("replaceFile " + kPath)) << what;
+    EXPECT_LT(move, fake::callIndex("writeFile " + kPath)) << what;
   }
-  const int wrote = fake::callIndex("replaceFile " + kPath);
+  const int wrote = fake::callIndex("writeFile " + kPath);
   EXPECT_EQ(wrote >= 0 && folderNow().count("state.json") && folderNow().at("state.json") == kOurs, want.writes)
       << what << ": writes";
 }
@@ -493,13 +491,27 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
          fake::putLink(kPath, kUserText);
        },
        nullptr, false, 1, {"", true, {{"state.json", kOurs}}}},
-      {"state.json.tmp a Unix link to a user's file elsewhere: no save writes through it",
+      {"state.json.tmp a Unix link to a user's file elsewhere: every save passes over it, none writes through it",
        [&] {
          file(good)();
          fake::putFile(kUserText, "Dear Sir, not JSON at all");
          fake::putLink(kPath + ".tmp", kUserText);
        },
-       nullptr, true, 1, {"", false, {{"state.json", good}, {"state.json.tmp", kLinkEntry}}}},
+       nullptr, true, 1, {"", true, {{"state.json", kOurs}, {"state.json.tmp", kLinkEntry}}}},
+      {"state.json.tmp and .tmp.2 links to nothing, .tmp.3 a hard-linked file: the save takes .tmp.4",
+       [&] {
+         file(good)();
+         fake::putLink(kPath + ".tmp", "C:\\Users\\user\\gone.txt");
+         fake::putLink(kPath + ".tmp.2", "C:\\Users\\user\\gone.txt");
+         fake::putFile(kPath + ".tmp.3", "a user's file, linked");
+         fake::files[kPath + ".tmp.3"].links = 2;
+       },
+       nullptr, true, 1,
+       {"", true,
+        {{"state.json", kOurs},
+         {"state.json.tmp", kLinkEntry},
+         {"state.json.tmp.2", kLinkEntry},
+         {"state.json.tmp.3", "a user's file, linked"}}}},
       {"state.json.bad a Unix link to nothing: taken, never replaced",
        [&] {
          file(unusable)();
@@ -527,7 +539,7 @@ TEST_F(WalletStateTest, WhatTheFirstSaveKeepsByWhatTheLoadMet) {
     EXPECT_LE(pause, 300u);
     // Loading never changes the folder.
     EXPECT_TRUE(fake::callsStartingWith("movePath").empty());
-    EXPECT_TRUE(fake::callsStartingWith("replaceFile").empty());
+    EXPECT_TRUE(fake::callsStartingWith("writeFile").empty());
     EXPECT_TRUE(fake::callsStartingWith("makeDirs").empty());
 
     if (c.beforeFirst) c.beforeFirst();
@@ -611,7 +623,7 @@ TEST_F(WalletStateTest, NoFreeKeptNameWritesNothingUntilOneIs) {
   const std::string identity = state.Identity;
   saveState();
   EXPECT_EQ(fake::fileBytes(kPath), "not json");
-  EXPECT_LT(fake::callIndex("replaceFile"), 0);
+  EXPECT_LT(fake::callIndex("writeFile"), 0);
   EXPECT_EQ(fake::callsStartingWith("movePath ").size(), kept::keptStateLimit);
   for (unsigned n = 1; n <= kept::keptStateLimit; ++n)
     ASSERT_EQ(fake::fileBytes(kFolder + "\\" + kept::keptStateName(n)), "kept " + std::to_string(n)) << n;

@@ -1,4 +1,4 @@
-// The promises of platform/platform.h for readFile, writeFile, replaceFile,
+// The promises of platform/platform.h for readFile, writeFile,
 // deleteFile and makeDirs, held by the real files_windows.cpp against the
 // system failing under it (win32_wraps.h): short reads and writes, a disk
 // that fills midway, a failed flush or close, a file another program holds,
@@ -172,7 +172,18 @@ TEST(ReadFilePromise, FailuresNameTheStepGiveTheCodeAndLeaveNoBytes) {
 
 // ---- writeFile -------------------------------------------------------------------
 
-TEST(WriteFilePromise, WrittenWholeOverALongerFileThroughShortWrites) {
+// A SetFileInformationByHandle hook that answers for renames only (the
+// product renames its new file over the path through that call) and
+// forwards every other class.
+template <typename Rename>
+auto onRename(Rename rename) {
+  return [=](HANDLE file, FILE_INFO_BY_HANDLE_CLASS level, LPVOID info, DWORD size) mutable {
+    if (level == FileRenameInfo) return rename(file, level, info, size);
+    return real::SetFileInformationByHandle(file, level, info, size);
+  };
+}
+
+TEST(WriteFilePromise, WrittenWholeThroughShortWritesFlushedThenRenamedThroughItsHandle) {
   const std::string path = paths::join({scratch::folder("write-short"), "Tindlewick.exe"});
   scratch::put(path, std::string(200 * 1024, 'x'));
   const std::string bytes = scratch::pattern(100 * 1024 + 1);
@@ -181,100 +192,27 @@ TEST(WriteFilePromise, WrittenWholeOverALongerFileThroughShortWrites) {
   hooks::WriteFile = cappedWrites(4096);
   EXPECT_EQ(plat::writeFile(path, bytes, 0755).text, "");
   EXPECT_TRUE(scratch::holds(path, bytes));
-  EXPECT_GE(s.count("WriteFile"), 25);
-  EXPECT_EQ(s.calls({"CreateFileW", "CloseHandle"}), (Calls{"CreateFileW Tindlewick.exe", "CloseHandle Tindlewick.exe"}));
-  EXPECT_EQ(s.openHandles(), Calls{});
-}
-
-TEST(WriteFilePromise, FailuresNameTheOperationAndThePath) {
-  const std::string folder = scratch::folder("write-fail");
-  const std::string path = paths::join({folder, "Uninstall.exe"});
-  const std::string bytes = scratch::pattern(64 * 1024);
-  HANDLE holder = INVALID_HANDLE_VALUE;
-  struct Row {
-    const char* name;
-    std::function<void()> arrange;
-    std::string error;
-    std::string onDisk;
-  };
-  const Row rows[] = {
-      {"held by another program",
-       [&] {
-         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-       },
-       "open " + path + ": " + message(ERROR_SHARING_VIOLATION), "old"},
-      {"disk full midway", [] { hooks::WriteFile = cappedWrites(4096, 4096, ERROR_DISK_FULL); },
-       "write " + path + ": " + message(ERROR_DISK_FULL), bytes.substr(0, 4096)},
-      {"no progress",
-       [] {
-         hooks::WriteFile = [calls = 0](HANDLE, LPCVOID, DWORD, LPDWORD done, LPOVERLAPPED) mutable {
-           if (done) *done = 0;
-           if (++calls > 100) {  // a writer that keeps trying: stop it here rather than hang
-             SetLastError(ERROR_INVALID_FUNCTION);
-             return FALSE;
-           }
-           return TRUE;
-         };
-       },
-       "write " + path + ": " + message(ERROR_WRITE_FAULT), ""},
-      {"close fails", [] { hooks::CloseHandle = failingClose(kNetNameDeleted); },
-       "close " + path + ": " + message(kNetNameDeleted), bytes},
-      {"write and close fail: the first error",
-       [] {
-         hooks::WriteFile = wraps::fail(FALSE, ERROR_DISK_FULL);
-         hooks::CloseHandle = failingClose(kNetNameDeleted);
-       },
-       "write " + path + ": " + message(ERROR_DISK_FULL), ""},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    scratch::put(path, "old");
-    std::string err;
-    {
-      wraps::Session s(folder);
-      row.arrange();
-      err = plat::writeFile(path, bytes, 0755).text;
-      EXPECT_EQ(s.openHandles(), Calls{});
-    }
-    if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
-    holder = INVALID_HANDLE_VALUE;
-    EXPECT_EQ(err, row.error);
-    EXPECT_TRUE(scratch::holds(path, row.onDisk));
-  }
-}
-
-// ---- replaceFile -----------------------------------------------------------------
-
-TEST(ReplaceFilePromise, FlushedThenClosedThenRenamed) {
-  const std::string path = paths::join({scratch::folder("replace-order"), "state.json"});
-  scratch::put(path, "old");
-  wraps::Session s(paths::parent(path));
-  DWORD flags = 0;
-  hooks::MoveFileExW = [&](LPCWSTR from, LPCWSTR to, DWORD f) {
-    flags = f;
-    return real::MoveFileExW(from, to, f);
-  };
-  EXPECT_EQ(plat::replaceFile(path, "{\"new\": 1}", 0600).text, "");
-  EXPECT_EQ(s.calls({"CreateFileW", "WriteFile", "FlushFileBuffers", "CloseHandle", "MoveFileExW", "DeleteFileW"}),
-            (Calls{"CreateFileW state.json.tmp", "CreateFileW state.json.tmp", "WriteFile state.json.tmp",
-                   "FlushFileBuffers state.json.tmp",
-                   "CloseHandle state.json.tmp", "MoveFileExW state.json.tmp state.json"}));
-  // Replacing, and done on the disk when the call returns.
-  EXPECT_EQ(flags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-  EXPECT_TRUE(scratch::holds(path, "{\"new\": 1}"));
   EXPECT_FALSE(scratch::exists(path + ".tmp"));
+  EXPECT_GE(s.count("WriteFile"), 25);
+  // The path is only looked at; the bytes go to a new file, which is flushed,
+  // then renamed through its own handle (never by a path), then closed.
+  Calls steps = s.calls({"CreateFileW", "FlushFileBuffers", "SetFileInformationByHandle", "CloseHandle",
+                         "MoveFileExW", "DeleteFileW"});
+  EXPECT_EQ(steps, (Calls{"CreateFileW Tindlewick.exe", "CloseHandle Tindlewick.exe", "CreateFileW Tindlewick.exe.tmp",
+                          "CreateFileW Tindlewick.exe.tmp", "FlushFileBuffers Tindlewick.exe.tmp",
+                          "SetFileInformationByHandle Tindlewick.exe.tmp rename", "CloseHandle Tindlewick.exe.tmp"}));
   EXPECT_EQ(s.openHandles(), Calls{});
 }
 
-TEST(ReplaceFilePromise, StaleLongerTemporaryFromACrashNeverLeaks) {
-  const std::string folder = scratch::folder("replace-stale");
+TEST(WriteFilePromise, StaleLongerTemporaryFromACrashNeverLeaks) {
+  const std::string folder = scratch::folder("write-stale");
   const std::string path = paths::join({folder, "state.json"});
   for (const bool existing : {true, false}) {
-    SCOPED_TRACE(existing ? "over an existing file" : "first save");
+    SCOPED_TRACE(existing ? "over an existing file" : "first write");
     scratch::remove(path);
     if (existing) scratch::put(path, "old");
     scratch::put(path + ".tmp", std::string(10000, 'X'));
-    EXPECT_EQ(plat::replaceFile(path, "{}", 0600).text, "");
+    EXPECT_EQ(plat::writeFile(path, "{}", 0600).text, "");
     EXPECT_TRUE(scratch::holds(path, "{}"));
     EXPECT_FALSE(scratch::exists(path + ".tmp"));
   }
@@ -293,8 +231,8 @@ struct Pauses {
   }
 };
 
-TEST(ReplaceFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
-  const std::string folder = scratch::folder("replace-retry");
+TEST(WriteFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
+  const std::string folder = scratch::folder("write-retry");
   const std::string path = paths::join({folder, "state.json"});
   HANDLE holder = INVALID_HANDLE_VALUE;
   struct Row {
@@ -302,11 +240,17 @@ TEST(ReplaceFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
     std::function<void(Pauses&)> arrange;
   };
   const Row rows[] = {
-      {"sharing violation, three times",
-       [](Pauses&) { hooks::MoveFileExW = wraps::failFirst(3, FALSE, ERROR_SHARING_VIOLATION, real::MoveFileExW); }},
-      {"access denied, three times",
-       [](Pauses&) { hooks::MoveFileExW = wraps::failFirst(3, FALSE, ERROR_ACCESS_DENIED, real::MoveFileExW); }},
-      {"a real holder, let go at the second pause",
+      {"rename: sharing violation, three times",
+       [](Pauses&) {
+         hooks::SetFileInformationByHandle =
+             onRename(wraps::failFirst(3, FALSE, ERROR_SHARING_VIOLATION, real::SetFileInformationByHandle));
+       }},
+      {"rename: access denied, three times",
+       [](Pauses&) {
+         hooks::SetFileInformationByHandle =
+             onRename(wraps::failFirst(3, FALSE, ERROR_ACCESS_DENIED, real::SetFileInformationByHandle));
+       }},
+      {"a real holder, sharing reads only, let go at the second pause",
        [&](Pauses& pauses) {
          holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                     nullptr);
@@ -328,13 +272,10 @@ TEST(ReplaceFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
       wraps::Session s(folder);
       hooks::Sleep = pauses.hook();
       row.arrange(pauses);
-      err = plat::replaceFile(path, "new", 0600).text;
-      const Calls attempts = s.calls({"MoveFileExW", "Sleep"});
-      ASSERT_GE(attempts.size(), 5u);
-      // A pause between attempts, and no more attempts once one succeeded.
-      for (std::size_t i = 0; i < attempts.size(); ++i)
-        EXPECT_EQ(attempts[i], i % 2 ? "Sleep" : "MoveFileExW state.json.tmp state.json") << "call " << i;
-      EXPECT_EQ(attempts.back(), "MoveFileExW state.json.tmp state.json");
+      err = plat::writeFile(path, "new", 0600).text;
+      // A pause between attempts, a few in all, and none once one succeeded.
+      EXPECT_GE(s.count("Sleep"), 2);
+      EXPECT_LE(s.count("Sleep"), 3);
       EXPECT_EQ(s.openHandles(), Calls{});
     }
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
@@ -345,9 +286,12 @@ TEST(ReplaceFilePromise, RetriedWhileAnotherProgramHoldsTheFile) {
   }
 }
 
-TEST(ReplaceFilePromise, FailureKeepsTheOldFileAndRemovesTheTemporary) {
-  const std::string folder = scratch::folder("replace-fail");
-  const std::string path = paths::join({folder, "state.json"});
+// Every failure names the step and the path asked for (never the temporary
+// name), keeps the old file whole and removes the new one; a close that fails
+// once the new file is in place is reported, and the new file stays.
+TEST(WriteFilePromise, FailuresNameTheStepAndThePathAndKeepTheOldFile) {
+  const std::string folder = scratch::folder("write-fail");
+  const std::string path = paths::join({folder, "Uninstall.exe"});
   const std::string tmp = path + ".tmp";
   const std::string bytes = scratch::pattern(64 * 1024, 7);
   HANDLE holder = INVALID_HANDLE_VALUE;
@@ -355,37 +299,57 @@ TEST(ReplaceFilePromise, FailureKeepsTheOldFileAndRemovesTheTemporary) {
     const char* name;
     std::function<void()> arrange;
     std::string error;
-    int renames;  // attempts expected; -1: several, with a bounded pause between
+    std::string onDisk;
+    bool paused;  // tried again for a while, with a bounded pause between
   };
   const Row rows[] = {
+      {"held by another program, never let go",
+       [&] {
+         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+       },
+       "open " + path + ": " + message(ERROR_SHARING_VIOLATION), "old", true},
       {"temporary file refused",
        [&] {
          hooks::CreateFileW = [&](LPCWSTR p, DWORD a, DWORD sh, LPSECURITY_ATTRIBUTES sa, DWORD d, DWORD f,
                                   HANDLE t) {
-           if (wide(tmp) == p) {
+           if (wide(tmp) == p && d == CREATE_NEW) {
              SetLastError(ERROR_ACCESS_DENIED);
              return INVALID_HANDLE_VALUE;
            }
            return real::CreateFileW(p, a, sh, sa, d, f, t);
          };
        },
-       "open " + tmp + ": " + message(ERROR_ACCESS_DENIED), 0},
+       "open " + path + ": " + message(ERROR_ACCESS_DENIED), "old", false},
       {"disk full midway", [] { hooks::WriteFile = cappedWrites(4096, 8192, ERROR_DISK_FULL); },
-       "write " + tmp + ": " + message(ERROR_DISK_FULL), 0},
-      {"flush fails", [] { hooks::FlushFileBuffers = wraps::fail(FALSE, ERROR_DISK_FULL); },
-       "flush " + tmp + ": " + message(ERROR_DISK_FULL), 0},
-      {"close fails", [] { hooks::CloseHandle = failingClose(kNetNameDeleted); },
-       "close " + tmp + ": " + message(kNetNameDeleted), 0},
-      {"rename fails for good", [] { hooks::MoveFileExW = wraps::fail(FALSE, ERROR_NOT_SAME_DEVICE); },
-       "rename " + path + ": " + message(ERROR_NOT_SAME_DEVICE), 1},
-      {"sharing violation that never clears", [] { hooks::MoveFileExW = wraps::fail(FALSE, ERROR_SHARING_VIOLATION); },
-       "rename " + path + ": " + message(ERROR_SHARING_VIOLATION), -1},
-      {"a real holder that never lets go",
-       [&] {
-         holder = real::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+       "write " + path + ": " + message(ERROR_DISK_FULL), "old", false},
+      {"no progress",
+       [] {
+         hooks::WriteFile = [calls = 0](HANDLE, LPCVOID, DWORD, LPDWORD done, LPOVERLAPPED) mutable {
+           if (done) *done = 0;
+           if (++calls > 100) {  // a writer that keeps trying: stop it here rather than hang
+             SetLastError(ERROR_INVALID_FUNCTION);
+             return FALSE;
+           }
+           return TRUE;
+         };
        },
-       "rename " + path + ": " + message(ERROR_ACCESS_DENIED), -1},
+       "write " + path + ": " + message(ERROR_WRITE_FAULT), "old", false},
+      {"flush fails", [] { hooks::FlushFileBuffers = wraps::fail(FALSE, ERROR_DISK_FULL); },
+       "flush " + path + ": " + message(ERROR_DISK_FULL), "old", false},
+      {"rename fails for good", [] { hooks::SetFileInformationByHandle = onRename(wraps::fail(FALSE, ERROR_NOT_SAME_DEVICE)); },
+       "rename " + path + ": " + message(ERROR_NOT_SAME_DEVICE), "old", false},
+      {"rename: a sharing violation that never clears",
+       [] { hooks::SetFileInformationByHandle = onRename(wraps::fail(FALSE, ERROR_SHARING_VIOLATION)); },
+       "rename " + path + ": " + message(ERROR_SHARING_VIOLATION), "old", true},
+      {"write and close fail: the first error",
+       [] {
+         hooks::WriteFile = wraps::fail(FALSE, ERROR_DISK_FULL);
+         hooks::CloseHandle = failingClose(kNetNameDeleted);
+       },
+       "write " + path + ": " + message(ERROR_DISK_FULL), "old", false},
+      {"close fails after the rename: reported, the new file in place",
+       [] { hooks::CloseHandle = failingClose(kNetNameDeleted); }, "close " + path + ": " + message(kNetNameDeleted),
+       bytes, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -397,23 +361,21 @@ TEST(ReplaceFilePromise, FailureKeepsTheOldFileAndRemovesTheTemporary) {
       wraps::Session s(folder);
       hooks::Sleep = pauses.hook();
       row.arrange();
-      err = plat::replaceFile(path, bytes, 0600).text;
-      const int renames = s.count("MoveFileExW");
-      if (row.renames >= 0) {
-        EXPECT_EQ(renames, row.renames);
-      } else {
+      err = plat::writeFile(path, bytes, 0600).text;
+      if (row.paused) {
         // Long enough for a scanner to let go; short enough not to stall a save at close.
-        EXPECT_GE(renames, 3);
-        EXPECT_EQ(s.count("Sleep"), renames - 1);
+        EXPECT_GE(s.count("Sleep"), 3);
         EXPECT_GE(pauses.total, 50u);
         EXPECT_LE(pauses.total, 2000u);
+      } else {
+        EXPECT_EQ(s.count("Sleep"), 0);
       }
       EXPECT_EQ(s.openHandles(), Calls{});
     }
     if (holder != INVALID_HANDLE_VALUE) real::CloseHandle(holder);
     holder = INVALID_HANDLE_VALUE;
     EXPECT_EQ(err, row.error);
-    EXPECT_TRUE(scratch::holds(path, "old"));
+    EXPECT_TRUE(scratch::holds(path, row.onDisk));
     EXPECT_FALSE(scratch::exists(tmp)) << "the temporary file is left behind";
   }
 }

@@ -47,19 +47,23 @@ TEST(FilesWindows, WriteReadAndReplaceWholeFiles) {
   ASSERT_EQ(plat::readFile(file, back).text, "");
   EXPECT_EQ(back, big);
 
-  ASSERT_EQ(plat::replaceFile(file, "{\"new\": 1}", 0600).text, "");
+  ASSERT_EQ(plat::writeFile(file, "{\"new\": 1}", 0600).text, "");
   ASSERT_EQ(plat::readFile(file, back).text, "");
   EXPECT_EQ(back, "{\"new\": 1}");
   EXPECT_EQ(GetFileAttributesA((file + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 
-  // A replace that cannot write its temporary file leaves the old content.
+  // A temporary name held by another program is passed over: the write goes
+  // through the next one, which does not stay, and the held file is untouched.
   HANDLE holder = CreateFileA((file + ".tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  const std::string err = plat::replaceFile(file, "lost", 0600).text;
+  const std::string err = plat::writeFile(file, "through .tmp.2", 0600).text;
   CloseHandle(holder);
-  EXPECT_EQ(err.rfind("open " + file + ".tmp: ", 0), 0u) << err;
+  EXPECT_EQ(err, "");
   ASSERT_EQ(plat::readFile(file, back).text, "");
-  EXPECT_EQ(back, "{\"new\": 1}");
+  EXPECT_EQ(back, "through .tmp.2");
+  EXPECT_EQ(GetFileAttributesA((file + ".tmp.2").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(plat::readFile(file + ".tmp", back).text, "");
+  EXPECT_EQ(back, "");
 }
 
 TEST(FilesWindows, DeleteClearsReadOnlyAndReportsMissing) {

@@ -1,11 +1,13 @@
-// deleteFile, movePath and replaceFile on Unix links made in Wine's drive
-// (tests/windows/run_link_tables.sh makes the fixture and names it in
-// TW_LINK_FIXTURE): Wine shows a link to a file as a plain file and opens its
-// target, so only the check of where the opened file lies keeps a delete or a
-// move from reaching a file outside the folder.
+// deleteFile, movePath and writeFile on Unix links and hard links made in
+// Wine's drive (tests/windows/run_link_tables.sh makes the fixture and names
+// it in TW_LINK_FIXTURE): Wine shows a link to a file as a plain file and
+// opens its target, so only the check of where the opened file lies, its name
+// and its count of names keeps a delete or a move from reaching a user's
+// file, and only a write made new and renamed over the name keeps a write
+// from going through one.
 //
 // The fixture: install\ stands for the install folder, user\ for a user's
-// folder beside it.
+// folder beside it (see run_link_tables.sh for every name):
 //   install\plain.txt, install\plain-move.txt             plain files
 //   install\link-out, install\link-out-move   -> user\outside.txt, user\outside-move.txt
 //   install\link-over                          -> user\over.txt
@@ -13,6 +15,11 @@
 //   install\saved, install\saved-2                      plain files
 //   install\saved.tmp -> user\precious.txt; install\saved-2.tmp -> user\missing
 //   install\below.txt, install\below-move.txt -> install\mine\below.txt, install\mine\below-move.txt
+//   install\w-plain; install\w-out -> user\w-out.txt; install\w-none -> user\missing-w;
+//   install\w-hard, d-hard, m-hard: hard links to user\<name>.txt;
+//   install\w-same -> install\w-same-target.txt; install\w-taken.tmp -> user\precious-2.txt
+//   install\notes-link, install\notes-link-2 -> install\mynotes.txt
+//   Local\Tindlewick\state.json.bad -> Local\tindlewick\state.json.bad
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -112,12 +119,12 @@ TEST_F(Links, AMoveNeverReplacesALinkToNothing) {
   EXPECT_EQ(contents(taken), "<missing>");  // still the link to nothing
 }
 
-// The atomic save renames its temporary file over the path: over a link,
-// Wine replaces the link itself, and the file it led to keeps its bytes.
-TEST_F(Links, ReplacingALinkReplacesTheLinkNotItsTarget) {
+// A write renames its new file over the path: over a link, Wine replaces the
+// link itself, and the file it led to keeps its bytes.
+TEST_F(Links, WritingOverALinkReplacesTheLinkNotItsTarget) {
   const std::string link = fixture("install\\link-over");
   ASSERT_EQ(contents(link), "over");
-  EXPECT_EQ(plat::replaceFile(link, "{\"new\": 1}", 0600).text, "");
+  EXPECT_EQ(plat::writeFile(link, "{\"new\": 1}", 0600).text, "");
   EXPECT_EQ(contents(link), "{\"new\": 1}");
   EXPECT_EQ(contents(fixture("user\\over.txt")), "over");
   // Now a file of the folder: deleted as any other.
@@ -125,19 +132,106 @@ TEST_F(Links, ReplacingALinkReplacesTheLinkNotItsTarget) {
   EXPECT_EQ(contents(fixture("user\\over.txt")), "over");
 }
 
-// A temporary file of the save that is a link (to a user's file, or to
-// nothing) is neither written through nor replaced: the save fails, and
-// the file it would have replaced keeps its bytes.
-TEST_F(Links, ASaveNeverWritesThroughALinkAtItsTemporaryFile) {
-  for (const char* name : {"install\\saved", "install\\saved-2"}) {
-    SCOPED_TRACE(name);
-    const std::string path = fixture(name);
-    const std::string err = plat::replaceFile(path, "{\"new\": 1}", 0600).text;
-    EXPECT_EQ(err.rfind("open " + path + ".tmp: ", 0), 0u) << err;
-    EXPECT_EQ(contents(path), "saved");
-    EXPECT_TRUE(nameTaken(path + ".tmp"));
+// The one write (the install's files and the save alike) over each kind of
+// name: the path holds the new bytes, and what a link led to keeps its own
+// and its read-only mark; a link to nothing leads to nothing made.
+TEST_F(Links, EveryWriteReplacesTheNameAndNeverWritesThroughIt) {
+  struct Row {
+    const char* name;
+    const char* path;
+    const char* other;  // the file the name led to, which keeps its bytes (nullptr: none)
+    const char* otherHas;
+  };
+  const Row rows[] = {
+      {"a plain file", "install\\w-plain", nullptr, nullptr},
+      {"a link to a user's file outside", "install\\w-out", "user\\w-out.txt", "w-out"},
+      {"a link to nothing", "install\\w-none", "user\\missing-w", "<missing>"},
+      {"a hard link to a user's read-only file", "install\\w-hard", "user\\w-hard.txt", "w-hard"},
+      {"a link to another file of the folder", "install\\w-same", "install\\w-same-target.txt", "same"},
+  };
+  const std::string readOnlyFile = fixture("user\\w-hard.txt");
+  ASSERT_TRUE(SetFileAttributesW(reinterpret_cast<const wchar_t*>(text::toUtf16(readOnlyFile).c_str()),
+                                 FILE_ATTRIBUTE_READONLY));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = fixture(row.path);
+    const std::string bytes = std::string("new bytes for ") + row.path;
+    EXPECT_EQ(plat::writeFile(path, bytes, 0755).text, "");
+    EXPECT_EQ(contents(path), bytes);
+    if (row.other != nullptr) EXPECT_EQ(contents(fixture(row.other)), row.otherHas);
+    EXPECT_FALSE(nameTaken(path + ".tmp"));
   }
-  EXPECT_EQ(contents(fixture("user\\precious.txt")), "precious");
+  const DWORD attrs = GetFileAttributesW(reinterpret_cast<const wchar_t*>(text::toUtf16(readOnlyFile).c_str()));
+  EXPECT_NE(attrs, INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attrs & FILE_ATTRIBUTE_READONLY, 0u) << "the user's file keeps its read-only mark";
+  SetFileAttributesW(reinterpret_cast<const wchar_t*>(text::toUtf16(readOnlyFile).c_str()), FILE_ATTRIBUTE_NORMAL);
+  // For run_link_tables.sh, which then checks what Wine cannot show: the names are no longer links.
+  ASSERT_EQ(plat::writeFile(fixture("writes-ran"), "", 0600).text, "");
+}
+
+// A temporary name that is a link (to a user's file, or to nothing) never
+// stops a write nor is written through: the write takes the next free name,
+// and the link stays as it was.
+TEST_F(Links, AWriteTakesTheNextTemporaryNameWhenALinkHoldsOne) {
+  struct Row {
+    const char* path;
+    const char* tmpLeadsTo;  // what the link at path.tmp led to, which keeps its bytes
+    const char* has;
+  };
+  const Row rows[] = {
+      {"install\\saved", "user\\precious.txt", "precious"},
+      {"install\\saved-2", nullptr, nullptr},
+      {"install\\w-taken", "user\\precious-2.txt", "precious-2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    const std::string path = fixture(row.path);
+    EXPECT_EQ(plat::writeFile(path, "{\"new\": 1}", 0600).text, "");
+    EXPECT_EQ(contents(path), "{\"new\": 1}");
+    EXPECT_TRUE(nameTaken(path + ".tmp")) << "the link stays";
+    EXPECT_FALSE(nameTaken(path + ".tmp.2")) << "the new file was renamed away";
+    if (row.tmpLeadsTo != nullptr) EXPECT_EQ(contents(fixture(row.tmpLeadsTo)), row.has);
+  }
+}
+
+// The checked delete and move refuse a file with a second name (a hard link)
+// and a link to another file of the folder or of a folder whose name differs
+// only in letter case: each answers 4395 and leaves everything as it was,
+// read-only marks included.
+TEST_F(Links, HardLinksAndLinksToOtherNamesAreRefused) {
+  struct Row {
+    const char* name;
+    const char* path;
+    const char* moveTo;  // nullptr: deleteFile
+    const char* user;    // the user's file, which keeps its bytes and its mark
+    const char* has;
+  };
+  const Row rows[] = {
+      {"delete: a hard link to a user's read-only file", "install\\d-hard", nullptr, "user\\d-hard.txt", "d-hard"},
+      {"move: a hard link to a user's read-only file", "install\\m-hard", "install\\state.json.bad.7",
+       "user\\m-hard.txt", "m-hard"},
+      {"delete: a link to a user's file of the same folder", "install\\notes-link", nullptr,
+       "install\\mynotes.txt", "mynotes"},
+      {"move: a link to a user's file of the same folder", "install\\notes-link-2", "install\\state.json.bad.8",
+       "install\\mynotes.txt", "mynotes"},
+      {"delete: a link to the same name in a folder that differs only in letter case",
+       "Local\\Tindlewick\\state.json.bad", nullptr, "Local\\tindlewick\\state.json.bad", "cased"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::u16string user = text::toUtf16(fixture(row.user));
+    const auto* userName = reinterpret_cast<const wchar_t*>(user.c_str());
+    ASSERT_TRUE(SetFileAttributesW(userName, FILE_ATTRIBUTE_READONLY));
+    const std::string path = fixture(row.path);
+    const std::uint32_t code =
+        (row.moveTo == nullptr ? plat::deleteFile(path) : plat::movePath(path, fixture(row.moveTo))).code;
+    EXPECT_EQ(code, notInItsFolder);
+    EXPECT_EQ(contents(path), row.has);
+    EXPECT_EQ(contents(fixture(row.user)), row.has);
+    EXPECT_NE(GetFileAttributesW(userName) & FILE_ATTRIBUTE_READONLY, 0u) << "the read-only mark stays";
+    if (row.moveTo != nullptr) EXPECT_FALSE(nameTaken(fixture(row.moveTo)));
+    SetFileAttributesW(userName, FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 }  // namespace

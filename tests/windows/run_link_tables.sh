@@ -33,10 +33,46 @@ for name in below below-move; do
   printf '%s' "$name" >"$root/install/mine/$name.txt"
   ln -s "$root/install/mine/$name.txt" "$root/install/$name.txt"
 done
+# The writes, each over another kind of name: a link to a user's file, a link
+# to nothing, a hard link to a user's file, a link to another file of the
+# folder, a plain file; and a write whose temporary name is a link.
+for name in w-out w-hard d-hard m-hard precious-2; do printf '%s' "$name" >"$root/user/$name.txt"; done
+printf 'w-plain' >"$root/install/w-plain"
+printf 'same' >"$root/install/w-same-target.txt"
+printf 'mynotes' >"$root/install/mynotes.txt"
+printf 'w-taken' >"$root/install/w-taken"
+ln -s "$root/user/w-out.txt" "$root/install/w-out"
+ln -s "$root/user/missing-w" "$root/install/w-none"
+ln -s "$root/install/w-same-target.txt" "$root/install/w-same"
+ln -s "$root/user/precious-2.txt" "$root/install/w-taken.tmp"
+ln -s "$root/install/mynotes.txt" "$root/install/notes-link"
+ln -s "$root/install/mynotes.txt" "$root/install/notes-link-2"
+ln "$root/user/w-hard.txt" "$root/install/w-hard"
+ln "$root/user/d-hard.txt" "$root/install/d-hard"
+ln "$root/user/m-hard.txt" "$root/install/m-hard"
+# A folder beside the install folder whose name differs only in letter case,
+# and a link in the install folder to the same name in it.
+mkdir -p "$root/Local/Tindlewick" "$root/Local/tindlewick"
+printf 'cased' >"$root/Local/tindlewick/state.json.bad"
+ln -s "$root/Local/tindlewick/state.json.bad" "$root/Local/Tindlewick/state.json.bad"
 TW_LINK_FIXTURE="C:\\$(basename "$root")" wine "$program" "$@"
 rc=$?
 # What the Windows side cannot see: the links to nothing are still links.
-for name in link-none link-none-move taken saved.tmp saved-2.tmp; do
+for name in link-none link-none-move taken saved.tmp saved-2.tmp w-taken.tmp notes-link-2; do
   if [ ! -L "$root/install/$name" ]; then echo "FAIL: install/$name is no longer a link" >&2; rc=1; fi
+done
+# Once the writes ran (they leave the marker writes-ran): each write over a
+# link replaced the name, nothing was made where a link to nothing led, and a
+# hard-linked user's file lost only the install's name.
+if [ -e "$root/writes-ran" ]; then
+  for name in w-out w-none w-same; do
+    if [ -L "$root/install/$name" ]; then echo "FAIL: install/$name is still a link" >&2; rc=1; fi
+  done
+  if [ "$(stat -c %h "$root/user/w-hard.txt")" != 1 ]; then echo "FAIL: user/w-hard.txt kept the install's name" >&2; rc=1; fi
+fi
+if [ -e "$root/user/missing-w" ]; then echo "FAIL: a write through a link to nothing made user/missing-w" >&2; rc=1; fi
+for pair in d-hard:2 m-hard:2; do
+  links=$(stat -c %h "$root/user/${pair%%:*}.txt")
+  if [ "$links" != "${pair##*:}" ]; then echo "FAIL: user/${pair%%:*}.txt has $links names, not ${pair##*:}" >&2; rc=1; fi
 done
 exit "$rc"
