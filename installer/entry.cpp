@@ -85,7 +85,7 @@ void runInstaller(std::u16string_view commandLine) {
   std::string ownPath;
   std::u16string ownName;
   // Unknown, the name counts for nothing: the arguments alone decide.
-  if (!plat::exePath(ownPath))
+  if (plat::ok(plat::exePath(ownPath)))
     ownName = text::toUtf16(std::string_view(ownPath).substr(ownPath.find_last_of("\\/") + 1));
   if (chooseBranch(splitCommandLine(commandLine), ownName) == Branch::uninstall) {
     uninstall(ownPath);
