@@ -49,7 +49,7 @@ void appendUniqueDigits(std::string& out, int attempt) {
 // when it could not move (no temporary folder, another volume, held open).
 bool moveToTemp(const std::string& file) {
   std::string temp;
-  if (plat::tempDir(temp)) return false;
+  if (!plat::ok(plat::tempDir(temp))) return false;
   for (int attempt = 0; attempt < 4; ++attempt) {
     // Joining changes no name but "." and "..": the digits and the
     // extension may follow the joined prefix.
@@ -69,7 +69,7 @@ bool moveToTemp(const std::string& file) {
 // it fails: the install folder then stays and is named in the last box.
 void leaveCurrentDir() {
   std::string system;
-  if (!plat::systemDir(system)) (void)plat::setCurrentDir(system);
+  if (plat::ok(plat::systemDir(system))) (void)plat::setCurrentDir(system);
 }
 
 // Only a running simulator's file, or one held open, is worth waiting for:
@@ -136,7 +136,8 @@ bool lastNameIs(const std::string& path, std::string_view name) {
 bool isOwnUninstaller(const std::string& self, const std::string& folder) {
   if (!lastNameIs(self, names::uninstaller)) return false;
   plat::FileIdentity own, installed;
-  return !plat::fileIdentity(paths::parent(self), own) && !plat::fileIdentity(folder, installed) && own == installed;
+  return plat::ok(plat::fileIdentity(paths::parent(self), own)) && plat::ok(plat::fileIdentity(folder, installed)) &&
+         own == installed;
 }
 
 // "C:\..." or "\\server\share\...": a path that means the same from any
@@ -154,7 +155,7 @@ bool isFullPath(const std::string& path) {
 // the folder it named at the install. A path that cannot be resolved stays.
 std::string absolute(const std::string& path) {
   std::string full;
-  return plat::fullPath(path, full) ? path : full;
+  return plat::ok(plat::fullPath(path, full)) ? full : path;
 }
 
 // Where one item of the install is, and whether it may be touched.
@@ -177,7 +178,7 @@ Item itemPath(const std::string& value, const std::string& laidOut, std::string_
 void keptFiles(const std::string& folder, std::vector<std::string>& files) {
   std::vector<std::string> names;
   // A folder that cannot be listed keeps whatever it holds, and is named.
-  if (plat::listFolder(folder, names)) return;
+  if (!plat::ok(plat::listFolder(folder, names))) return;
   for (const std::string& name : names)
     if (kept::isKeptStateName(name)) files.push_back(paths::join({folder, name}));
 }
@@ -381,7 +382,7 @@ void uninstall(const std::string& ownPath) {
   const bool keyed = readRegistration(reg);
   InstallPaths layout;
   // A registered install takes from the layout only what its key lacks.
-  const bool laidOut = !installPaths(layout);
+  const bool laidOut = plat::ok(installPaths(layout));
   // Nothing says where an install would be.
   if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)
