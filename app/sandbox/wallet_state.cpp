@@ -139,7 +139,7 @@ void saveState() {
   // Written beside and renamed over, so a crash or a full disk mid-write
   // leaves the previous file whole. Failures are silent; the next save retries.
   // Once written, what is at statePath is this program's own file.
-  if (!plat::replaceFile(statePath, bytes, 0600)) setAsideStateFile = false;
+  if (plat::ok(plat::replaceFile(statePath, bytes, 0600))) setAsideStateFile = false;
 }
 
 double balanceOf(const std::string& name) {
