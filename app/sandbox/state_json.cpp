@@ -26,7 +26,6 @@ namespace {
 // ---- writer ----------------------------------------------------------------------
 
 void appendString(std::string& out, std::string_view raw) {
-  static const char hex[] = "0123456789abcdef";
   const std::string s = text::sanitizeUtf8(raw);
   out += '"';
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -46,8 +45,7 @@ void appendString(std::string& out, std::string_view raw) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0x0F];
+          text::appendHex(out, &c, 1);
         } else if (c == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' &&
                    (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
           // U+2028 and U+2029 end lines in JavaScript.
