@@ -36,11 +36,7 @@ void appendUniqueDigits(std::string& out, int attempt) {
       v >>= 8;
     }
   }
-  static const char digits[] = "0123456789abcdef";
-  for (const std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 0xF];
-  }
+  text::appendHex(out, bytes, sizeof bytes);
 }
 
 // Windows does not delete a running program's file, but lets it be renamed
