@@ -29,7 +29,7 @@ bool gone(std::uint32_t code) {
 // random source fails, the attempt added so that a retry never repeats a name.
 void appendUniqueDigits(std::string& out, int attempt) {
   std::uint8_t bytes[8];
-  if (!plat::randomBytes(bytes, sizeof bytes)) {
+  if (!plat::ok(plat::randomBytes(bytes, sizeof bytes))) {
     auto v = static_cast<std::uint64_t>(plat::now().unixNanos) + static_cast<std::uint64_t>(attempt);
     for (int i = 7; i >= 0; --i) {
       bytes[i] = static_cast<std::uint8_t>(v & 0xFF);

@@ -8,7 +8,7 @@
 std::string newIdentity() {
   std::string id = "tdtest_local_";
   std::uint8_t bytes[10];
-  if (plat::randomBytes(bytes, sizeof bytes)) {
+  if (plat::ok(plat::randomBytes(bytes, sizeof bytes))) {
     text::appendHex(id, bytes, sizeof bytes);
     return id;
   }
