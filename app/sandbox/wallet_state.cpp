@@ -141,9 +141,3 @@ void saveState() {
   // Once written, what is at statePath is this program's own file.
   if (plat::ok(plat::replaceFile(statePath, bytes, 0600))) setAsideStateFile = false;
 }
-
-double balanceOf(const std::string& name) {
-  if (!state.Balances) return 0;
-  auto it = state.Balances->find(name);
-  return it == state.Balances->end() ? 0 : it->second;
-}
