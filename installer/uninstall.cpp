@@ -139,8 +139,7 @@ bool isOwnUninstaller(const std::string& self, const std::string& folder) {
 // "C:\..." or "\\server\share\...": a path that means the same from any
 // current directory. Device paths (\\?\, \\.\) are nothing the install writes.
 bool isFullPath(const std::string& path) {
-  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
-    return (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  if (paths::hasDrive(path)) return path.size() >= 3 && path[2] == '\\';
   const std::size_t serverEnd = path.find('\\', 2);
   return path.size() > 4 && path[0] == '\\' && path[1] == '\\' && serverEnd != std::string::npos &&
          serverEnd > 2 && serverEnd + 1 < path.size() && !(serverEnd == 3 && (path[2] == '?' || path[2] == '.'));
