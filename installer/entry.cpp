@@ -72,6 +72,14 @@ bool isUninstallSwitch(std::u16string_view argument) {
   return text::equalFold(argument, u"/uninstall") || text::equalFold(argument, u"--uninstall");
 }
 
+namespace {
+
+enum class Branch { install, uninstall };
+
+// Uninstall when an argument after the first (the program's path) is the
+// uninstall switch, or when the program's own file name (ownName, without
+// its folder; "" when it cannot be found) is "Uninstall.exe" in any letter
+// case. Install otherwise.
 Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view ownName) {
   for (std::size_t i = 1; i < args.size(); ++i)
     if (isUninstallSwitch(args[i])) return Branch::uninstall;
@@ -80,6 +88,8 @@ Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view
   if (text::equalFold(ownName, names::uninstaller.wide())) return Branch::uninstall;
   return Branch::install;
 }
+
+}  // namespace
 
 void runInstaller(std::u16string_view commandLine) {
   std::string ownPath;
