@@ -72,6 +72,14 @@ bool isUninstallSwitch(std::u16string_view argument) {
   return text::equalFold(argument, u"/uninstall") || text::equalFold(argument, u"--uninstall");
 }
 
+namespace {
+
+enum class Branch { install, uninstall };
+
+// Uninstall when an argument after the first (the program's path) is the
+// uninstall switch, or when the program's own file name (ownName, without
+// its folder; "" when it cannot be found) is "Uninstall.exe" in any letter
+// case. Install otherwise.
 Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view ownName) {
   for (std::size_t i = 1; i < args.size(); ++i)
     if (isUninstallSwitch(args[i])) return Branch::uninstall;
@@ -81,11 +89,13 @@ Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view
   return Branch::install;
 }
 
+}  // namespace
+
 void runInstaller(std::u16string_view commandLine) {
   std::string ownPath;
   std::u16string ownName;
   // Unknown, the name counts for nothing: the arguments alone decide.
-  if (!plat::exePath(ownPath))
+  if (plat::ok(plat::exePath(ownPath)))
     ownName = text::toUtf16(std::string_view(ownPath).substr(ownPath.find_last_of("\\/") + 1));
   if (chooseBranch(splitCommandLine(commandLine), ownName) == Branch::uninstall) {
     uninstall(ownPath);

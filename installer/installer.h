@@ -23,9 +23,10 @@ namespace installer {
 // ---- entry (entry.cpp) ----------------------------------------------------------
 
 // The whole run for one command line (as GetCommandLineW gives it): the
-// uninstall branch when chooseBranch says so for its arguments and the
-// running program's own file name, else the install question, the install
-// and its failure box. The install branch opens the program's own file
+// uninstall branch when an argument after the first (the program's path) is
+// the uninstall switch, or when the program's own file name is
+// "Uninstall.exe" in any letter case (Unicode simple case folding); else the
+// install question, the install and its failure box. The install branch opens the program's own file
 // before its question and holds it until the run ends, so the file that
 // becomes the uninstaller is the program that asked (see plat::openSelf);
 // the uninstall branch does not, since it must be able to move its own file
@@ -43,14 +44,6 @@ std::vector<std::u16string> splitCommandLine(std::u16string_view commandLine);
 // "/uninstall" or "--uninstall" under Unicode simple case folding; whole
 // argument only.
 bool isUninstallSwitch(std::u16string_view argument);
-
-enum class Branch { install, uninstall };
-
-// Uninstall when an argument after the first (the program's path) is the
-// uninstall switch, or when the program's own file name (ownName, without
-// its folder; "" when it cannot be found) is "Uninstall.exe" in any letter
-// case (Unicode simple case folding). Install otherwise.
-Branch chooseBranch(const std::vector<std::u16string>& args, std::u16string_view ownName);
 
 // ---- dialogs (dialogs.cpp) ------------------------------------------------------
 
@@ -169,13 +162,6 @@ bool readRegistration(Registration& reg);
 // False only when opening the key answers "not found": a key that refuses to
 // be opened is still there.
 bool uninstallKeyExists();
-
-// REG_SZ: the text in UTF-16 with one NUL unit, byte count 2 * (units + 1).
-// The result is ignored.
-void setRegString(win::Handle key, const char16_t* name, const std::string& value);
-
-// REG_DWORD: 4 bytes, little-endian. The result is ignored.
-void setRegDWORD(win::Handle key, const char16_t* name, std::uint32_t value);
 
 // Deletes the uninstall key with its values and subkeys; a missing key or a
 // refusal is ignored.

@@ -25,8 +25,8 @@ struct KeyCloser {
   ~KeyCloser() { win::api::RegCloseKey(key); }
 };
 
-}  // namespace
-
+// REG_SZ: the text in UTF-16 with one NUL unit, byte count 2 * (units + 1).
+// The result is ignored.
 void setRegString(win::Handle key, const char16_t* name, const std::string& value) {
   const std::u16string data = text::toUtf16(value);
   // The byte count includes the terminating NUL unit, which c_str() supplies.
@@ -35,12 +35,15 @@ void setRegString(win::Handle key, const char16_t* name, const std::string& valu
                            static_cast<std::uint32_t>((data.size() + 1) * sizeof(char16_t)));
 }
 
+// REG_DWORD: 4 bytes, little-endian. The result is ignored.
 void setRegDWORD(win::Handle key, const char16_t* name, std::uint32_t value) {
   const std::uint32_t data = value;  // little-endian on every Windows target
   win::api::RegSetValueExW(key, name, 0, win::REG_DWORD,
                            reinterpret_cast<const std::uint8_t*>(&data),
                            static_cast<std::uint32_t>(sizeof data));
 }
+
+}  // namespace
 
 void registerUninstall(const std::string& folder, const std::string& uninstaller, const std::string& launcher) {
   const auto subKey = text::utf16Ptr(uninstallKeyPath);

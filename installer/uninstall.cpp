@@ -29,18 +29,14 @@ bool gone(std::uint32_t code) {
 // random source fails, the attempt added so that a retry never repeats a name.
 void appendUniqueDigits(std::string& out, int attempt) {
   std::uint8_t bytes[8];
-  if (!plat::randomBytes(bytes, sizeof bytes)) {
+  if (!plat::ok(plat::randomBytes(bytes, sizeof bytes))) {
     auto v = static_cast<std::uint64_t>(plat::now().unixNanos) + static_cast<std::uint64_t>(attempt);
     for (int i = 7; i >= 0; --i) {
       bytes[i] = static_cast<std::uint8_t>(v & 0xFF);
       v >>= 8;
     }
   }
-  static const char digits[] = "0123456789abcdef";
-  for (const std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 0xF];
-  }
+  text::appendHex(out, bytes, sizeof bytes);
 }
 
 // Windows does not delete a running program's file, but lets it be renamed
@@ -50,7 +46,7 @@ void appendUniqueDigits(std::string& out, int attempt) {
 // folder): another volume, held open, or refused by the check.
 std::uint32_t moveToTemp(const std::string& file) {
   std::string temp;
-  if (plat::tempDir(temp)) return win::ERROR_PATH_NOT_FOUND;
+  if (!plat::ok(plat::tempDir(temp))) return win::ERROR_PATH_NOT_FOUND;
   std::uint32_t code = win::ERROR_ALREADY_EXISTS;
   for (int attempt = 0; attempt < 4 && (code == win::ERROR_ALREADY_EXISTS || code == win::ERROR_FILE_EXISTS);
        ++attempt) {
@@ -96,7 +92,7 @@ void removeMovedUninstallers() {
 // it fails: the install folder then stays and is named in the last box.
 void leaveCurrentDir() {
   std::string system;
-  if (!plat::systemDir(system)) (void)plat::setCurrentDir(system);
+  if (plat::ok(plat::systemDir(system))) (void)plat::setCurrentDir(system);
 }
 
 // Only a running simulator's file, or one held open, is worth waiting for:
@@ -163,14 +159,14 @@ bool lastNameIs(const std::string& path, std::string_view name) {
 bool isOwnUninstaller(const std::string& self, const std::string& folder) {
   if (!lastNameIs(self, names::uninstaller)) return false;
   plat::FileIdentity own, installed;
-  return !plat::fileIdentity(paths::parent(self), own) && !plat::fileIdentity(folder, installed) && own == installed;
+  return plat::ok(plat::fileIdentity(paths::parent(self), own)) && plat::ok(plat::fileIdentity(folder, installed)) &&
+         own == installed;
 }
 
 // "C:\..." or "\\server\share\...": a path that means the same from any
 // current directory. Device paths (\\?\, \\.\) are nothing the install writes.
 bool isFullPath(const std::string& path) {
-  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
-    return (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+  if (paths::hasDrive(path)) return path.size() >= 3 && path[2] == '\\';
   const std::size_t serverEnd = path.find('\\', 2);
   return path.size() > 4 && path[0] == '\\' && path[1] == '\\' && serverEnd != std::string::npos &&
          serverEnd > 2 && serverEnd + 1 < path.size() && !(serverEnd == 3 && (path[2] == '?' || path[2] == '.'));
@@ -181,7 +177,7 @@ bool isFullPath(const std::string& path) {
 // the folder it named at the install. A path that cannot be resolved stays.
 std::string absolute(const std::string& path) {
   std::string full;
-  return plat::fullPath(path, full) ? path : full;
+  return plat::ok(plat::fullPath(path, full)) ? full : path;
 }
 
 // Where one item of the install is, and whether it may be touched.
@@ -204,7 +200,7 @@ Item itemPath(const std::string& value, const std::string& laidOut, std::string_
 void keptFiles(const std::string& folder, std::vector<std::string>& files) {
   std::vector<std::string> names;
   // A folder that cannot be listed keeps whatever it holds, and is named.
-  if (plat::listFolder(folder, names)) return;
+  if (!plat::ok(plat::listFolder(folder, names))) return;
   for (const std::string& name : names)
     if (kept::isLeftName(name)) files.push_back(paths::join({folder, name}));
 }
@@ -426,7 +422,7 @@ void uninstall(const std::string& ownPath) {
   const bool keyed = readRegistration(reg);
   InstallPaths layout;
   // A registered install takes from the layout only what its key lacks.
-  const bool laidOut = !installPaths(layout);
+  const bool laidOut = plat::ok(installPaths(layout));
   // Nothing says where an install would be.
   if (!keyed && !laidOut) return;
   if (messageBox(uninstallQuestionText, uninstallCaption, uninstallQuestionFlags) != win::IDYES)

@@ -40,7 +40,7 @@ Error makeDirs(const std::string& path, unsigned /*mode: every mode we pass lets
   const std::u16string w = text::toUtf16(path);
   // Skip the volume: "C:\" or "\\server\share\" cannot be created.
   std::size_t i = 0;
-  if (w.size() >= 2 && w[1] == u':') {
+  if (paths::hasDrive(path)) {
     i = 2;
   } else if (w.size() >= 2 && w[0] == u'\\' && w[1] == u'\\') {
     i = w.find(u'\\', 2);

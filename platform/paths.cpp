@@ -4,15 +4,18 @@
 
 namespace paths {
 
+bool hasDrive(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 namespace {
 
 bool isSep(char c) { return c == '\\' || c == '/'; }
 
 // Length of the volume name at the start of p: "C:" or "\\server\share".
 std::size_t volumeLength(std::string_view p) {
-  if (p.size() >= 2 && p[1] == ':' &&
-      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-    return 2;
+  if (hasDrive(p)) return 2;
   if (p.size() >= 3 && isSep(p[0]) && isSep(p[1]) && !isSep(p[2])) {
     std::size_t i = 2;
     while (i < p.size() && !isSep(p[i])) ++i;  // server

@@ -16,6 +16,9 @@ namespace paths {
 // never turns a relative path into a drive path.
 std::string clean(std::string_view path);
 
+// Whether the path starts with a drive: an ASCII letter and a colon ("C:").
+bool hasDrive(std::string_view path);
+
 // The parts joined with one backslash between neighbours, then cleaned.
 std::string join(std::initializer_list<std::string_view> parts);
 

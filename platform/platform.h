@@ -13,9 +13,13 @@
 // own). Its text is what a box would show, "op path: message" (see osError),
 // for every function whose failure can reach the user. The removal and
 // query functions (deleteFile, movePath, removeDir, tryOpenForWriting,
-// listFolder, fileIdentity, setCurrentDir) fill only the code: their callers
-// branch on it, and no box ever shows their failure. A caller that ignores
-// an Error says why.
+// listFolder, fileIdentity, setCurrentDir, randomBytes) fill only the code:
+// their callers branch on it, and no box ever shows their failure. A caller
+// that ignores an Error says why; one that only needs success asks ok(err).
+//
+// A bool here never means success: it answers a question, true for yes (is
+// the variable set, is anything at the path, does the text fit the code
+// page), and false is an answer, not a failure.
 #pragma once
 
 #include <cstdint>
@@ -207,9 +211,16 @@ void sleepMs(unsigned ms);
 // substitutes); false otherwise.
 bool toOemCodePage(std::string_view utf8, std::string& out);
 
+// Where randomBytes turns when ProcessPrng is missing or fails: the
+// system-preferred generator of BCryptGenRandom, or RtlGenRandom
+// (SystemFunction036), which the stack guard's seed asks.
+enum class RandomFallback : std::uint8_t { bcrypt, rtlGenRandom };
+
 // Cryptographically random bytes from the system: ProcessPrng where it exists,
-// else the system-preferred generator of BCryptGenRandom. False when both fail.
-bool randomBytes(std::uint8_t* buffer, std::size_t count);
+// else the fallback. Fills only the error's code, ERROR_NOT_SUPPORTED, when
+// neither answers; the buffer's content is then unspecified.
+[[nodiscard]] Error randomBytes(std::uint8_t* buffer, std::size_t count,
+                                RandomFallback fallback = RandomFallback::bcrypt);
 
 // The error of a failed file or process operation: code, and the text
 // "op path: message".

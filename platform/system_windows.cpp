@@ -1,6 +1,8 @@
 // Environment, executable path, process start and clock on the real system.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
 
@@ -26,70 +28,68 @@ Error callError(const char* call, DWORD code) {
   return err;
 }
 
+// A W function that writes a text into the buffer it is given: input is the
+// one text it takes, if any.
+using AskText = DWORD (*)(const wchar_t* input, wchar_t* buffer, DWORD size);
+
+// The text such a function writes, into text; text is left alone otherwise.
+// They all answer alike: the units written, NUL not counted, when the text
+// fits; 0 on failure, with the reason in the last error (an empty
+// environment value too answers 0, with no error); otherwise the size the
+// text needs, NUL counted or not, or (GetModuleFileNameW) the buffer's own
+// size with the text cut short. The buffer then grows to that size and one
+// unit more, or to twice its size when that is larger, and the function is
+// asked again: the text may have changed between two calls. False, with
+// ERROR_INSUFFICIENT_BUFFER, once a buffer larger than any path or
+// environment value Windows has (32,767 units) was still too small.
+bool askText(AskText ask, const wchar_t* input, std::size_t first, std::string& text) {
+  std::u16string buffer(first, u'\0');
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = ask(input, wbuf(buffer), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return false;
+    if (n < buffer.size()) {
+      text = narrow(buffer, n);
+      return true;
+    }
+    if (buffer.size() > 32768) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return false;
+    }
+    buffer.resize(std::max<std::size_t>(static_cast<std::size_t>(n) + 1, buffer.size() * 2));
+  }
+}
+
 }  // namespace
 
 bool getEnv(const char* name, std::string& value) {
-  const Wide wname(name);
-  std::u16string buffer(256, u'\0');
-  for (;;) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD n = GetEnvironmentVariableW(wname.get(), wbuf(buffer), static_cast<DWORD>(buffer.size()));
-    if (n == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
-      value.clear();
-      return true;
-    }
-    if (n < buffer.size()) {
-      value = narrow(buffer, n);
-      return true;
-    }
-    buffer.resize(n);
-  }
+  const auto ask = [](const wchar_t* input, wchar_t* buffer, DWORD size) {
+    return GetEnvironmentVariableW(input, buffer, size);
+  };
+  if (askText(ask, Wide(name).get(), 256, value)) return true;
+  if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+  value.clear();  // set, but empty
+  return true;
 }
 
 Error exePath(std::string& path) {
-  std::u16string buffer(MAX_PATH, u'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, wbuf(buffer), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return callError("GetModuleFileNameW", GetLastError());
-    if (n < buffer.size()) {
-      path = narrow(buffer, n);
-      return {};
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  const auto ask = [](const wchar_t*, wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); };
+  if (askText(ask, nullptr, MAX_PATH, path)) return {};
+  return callError("GetModuleFileNameW", GetLastError());
 }
 
 Error fullPath(const std::string& path, std::string& full) {
-  const Wide w(path);
-  std::u16string buffer(MAX_PATH, u'\0');
-  // A result as large as the buffer or larger is the size it needs, NUL
-  // included; the current directory may change between two calls, so ask
-  // again a few times rather than once.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = GetFullPathNameW(w.get(), static_cast<DWORD>(buffer.size()), wbuf(buffer), nullptr);
-    if (n == 0) return osError("GetFullPathNameW", path, GetLastError());
-    if (n < buffer.size()) {
-      full = narrow(buffer, n);
-      return {};
-    }
-    buffer.resize(n);
-  }
-  return osError("GetFullPathNameW", path, ERROR_INSUFFICIENT_BUFFER);
+  const auto ask = [](const wchar_t* input, wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(input, size, buffer, nullptr);
+  };
+  if (askText(ask, Wide(path).get(), MAX_PATH, full)) return {};
+  return osError("GetFullPathNameW", path, GetLastError());
 }
 
 Error systemDir(std::string& path) {
-  std::u16string buffer(MAX_PATH, u'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const UINT n = GetSystemDirectoryW(wbuf(buffer), static_cast<UINT>(buffer.size()));
-    if (n == 0) return callError("GetSystemDirectoryW", GetLastError());
-    if (n < buffer.size()) {
-      path = narrow(buffer, n);
-      return {};
-    }
-    buffer.resize(n);
-  }
-  return callError("GetSystemDirectoryW", ERROR_INSUFFICIENT_BUFFER);
+  const auto ask = [](const wchar_t*, wchar_t* buffer, DWORD size) -> DWORD { return GetSystemDirectoryW(buffer, size); };
+  if (askText(ask, nullptr, MAX_PATH, path)) return {};
+  return callError("GetSystemDirectoryW", GetLastError());
 }
 
 Error setCurrentDir(const std::string& folder) {
@@ -173,19 +173,10 @@ bool toOemCodePage(std::string_view utf8, std::string& out) {
 }
 
 Error tempDir(std::string& path) {
-  // Room for the longest answer (MAX_PATH + 1 units and the NUL); a larger
-  // result means the buffer was too small and is the size it needs.
-  std::u16string buffer(MAX_PATH + 2, u'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), wbuf(buffer));
-    if (n == 0) return callError("GetTempPathW", GetLastError());
-    if (n < buffer.size()) {
-      path = narrow(buffer, n);
-      return {};
-    }
-    buffer.resize(static_cast<std::size_t>(n) + 1);
-  }
-  return callError("GetTempPathW", ERROR_INSUFFICIENT_BUFFER);
+  const auto ask = [](const wchar_t*, wchar_t* buffer, DWORD size) { return GetTempPathW(size, buffer); };
+  // Room for the longest answer (MAX_PATH + 1 units) and its NUL.
+  if (askText(ask, nullptr, MAX_PATH + 2, path)) return {};
+  return callError("GetTempPathW", GetLastError());
 }
 
 Now now() {

@@ -1,6 +1,8 @@
 // Text services shared by both executables. UTF-8 inside, UTF-16 at Windows calls.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,9 @@ struct Utf16Text {
   const char16_t* get() const { return valid ? units.c_str() : nullptr; }
 };
 Utf16Text utf16Ptr(std::string_view utf8);
+
+// Appends each byte as two lower-case hexadecimal digits.
+void appendHex(std::string& out, const std::uint8_t* bytes, std::size_t count);
 
 // Appends the code point's UTF-8 bytes (the caller passes a valid scalar value).
 void appendUtf8(std::string& out, char32_t codePoint);

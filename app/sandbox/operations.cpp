@@ -21,14 +21,14 @@ std::map<std::string, double>& balances(WalletState& record) {
   return *record.Balances;
 }
 
+}  // namespace
+
 // A missing entry reads as 0 and is not added.
 double balanceIn(const WalletState& record, const std::string& name) {
   if (!record.Balances) return 0;
   const auto it = record.Balances->find(name);
   return it == record.Balances->end() ? 0 : it->second;
 }
-
-}  // namespace
 
 Outcome selectRule(std::intptr_t& selected, std::intptr_t index) {
   if (index < 0 || index >= static_cast<std::intptr_t>(assetCount)) return {};

@@ -26,7 +26,6 @@ namespace {
 // ---- writer ----------------------------------------------------------------------
 
 void appendString(std::string& out, std::string_view raw) {
-  static const char hex[] = "0123456789abcdef";
   const std::string s = text::sanitizeUtf8(raw);
   out += '"';
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -46,8 +45,7 @@ void appendString(std::string& out, std::string_view raw) {
       default:
         if (c < 0x20) {
           out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0x0F];
+          text::appendHex(out, &c, 1);
         } else if (c == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' &&
                    (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
           // U+2028 and U+2029 end lines in JavaScript.
@@ -174,26 +172,12 @@ bool readString(Reader& r, std::string& out) {
   }
 }
 
+// The run of characters a number is made of, read by the number parser,
+// which holds the grammar: no JSON value is followed by any of them, so a
+// longer run only fails where a shorter one would have failed next.
 bool readNumber(Reader& r, double& value) {
   const std::size_t start = r.i;
-  consume(r, '-');
-  if (peek(r) == '0') {
-    ++r.i;
-  } else if (isDigit(peek(r))) {
-    while (isDigit(peek(r))) ++r.i;
-  } else {
-    return false;
-  }
-  if (consume(r, '.')) {
-    if (!isDigit(peek(r))) return false;
-    while (isDigit(peek(r))) ++r.i;
-  }
-  if (peek(r) == 'e' || peek(r) == 'E') {
-    ++r.i;
-    if (peek(r) == '+' || peek(r) == '-') ++r.i;
-    if (!isDigit(peek(r))) return false;
-    while (isDigit(peek(r))) ++r.i;
-  }
+  while (isDigit(peek(r)) || std::string_view("+-.eE").find(peek(r)) != std::string_view::npos) ++r.i;
   // Rejects a value too large in magnitude for a double.
   return num::parseJsonNumber(r.s.substr(start, r.i - start), value);
 }

@@ -67,8 +67,10 @@ std::string newIdentity();
 // saves the state and refreshes the activity box.
 void addActivity(const std::string& message);
 
-// Balance of an asset by name; 0 when it has no entry.
-double balanceOf(const std::string& name);
+// Balance of an asset by name in a record; 0 when it has no entry.
+double balanceIn(const WalletState& record, const std::string& name);
+// The same in the simulator's state.
+inline double balanceOf(const std::string& name) { return balanceIn(state, name); }
 
 // ---- the rules behind the buttons ------------------------------------------------
 // Each rule changes only the record (or index) it is given and returns what

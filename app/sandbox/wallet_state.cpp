@@ -139,11 +139,5 @@ void saveState() {
   // Written beside and renamed over, so a crash or a full disk mid-write
   // leaves the previous file whole. Failures are silent; the next save retries.
   // Once written, what is at statePath is this program's own file.
-  if (!plat::writeFile(statePath, bytes, 0600)) setAsideStateFile = false;
-}
-
-double balanceOf(const std::string& name) {
-  if (!state.Balances) return 0;
-  auto it = state.Balances->find(name);
-  return it == state.Balances->end() ? 0 : it->second;
+  if (plat::ok(plat::writeFile(statePath, bytes, 0600))) setAsideStateFile = false;
 }

@@ -57,6 +57,10 @@ void focusField(win::Handle field);
 // closed. Which button closed it is not returned: every box here has one.
 void messageBox(const std::string& text, const std::string& caption, win::MessageBoxFlags flags);
 
+// The low 16 bits, and bits 16 to 31, of a message parameter, unsigned.
+std::uint32_t loword(std::uintptr_t value);
+std::uint32_t hiword(std::uintptr_t value);
+
 // ---- controls and layout (controls.cpp) -----------------------------------------
 
 // The WM_CREATE work, with mainWindow already set: the two fonts, the sixteen
@@ -100,10 +104,6 @@ void announceStatus();
 void endAccessibility();
 
 // ---- window procedure (window_proc.cpp) ------------------------------------------
-
-// The low 16 bits, and bits 16 to 31, of a message parameter, unsigned.
-std::uint32_t loword(std::uintptr_t value);
-std::uint32_t hiword(std::uintptr_t value);
 
 // Routes WM_CREATE, WM_DESTROY, WM_SIZE and WM_COMMAND (a button's id runs its
 // operation; any other id does nothing), each returning 0; keeps the keyboard

@@ -181,12 +181,12 @@ TEST(FakeFiles, KindsAndFullPaths) {
   EXPECT_EQ(plat::pathKind(kFolder + "\\state.json"), plat::PathKind::missing);
   fake::cwd = "C:\\Users\\user";
   std::string full;
-  EXPECT_FALSE(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", full));
+  EXPECT_TRUE(plat::ok(plat::fullPath("AppData\\Local\\..\\Local\\Tindlewick", full)));
   EXPECT_EQ(full, kFolder);
-  EXPECT_FALSE(plat::fullPath("D:\\x\\.\\y", full));
+  EXPECT_TRUE(plat::ok(plat::fullPath("D:\\x\\.\\y", full)));
   EXPECT_EQ(full, "D:\\x\\y");
   fake::systemFolder = "";
-  EXPECT_TRUE(plat::systemDir(full));
+  EXPECT_FALSE(plat::ok(plat::systemDir(full)));
 }
 
 // Identity: one folder by every text that names it, another for a copy or a
@@ -260,10 +260,10 @@ TEST(FakeFiles, ExistenceAndTheTemporaryFolder) {
   EXPECT_TRUE(plat::pathExists(kFolder));
   EXPECT_FALSE(plat::pathExists(kFolder + "\\state.json"));
   std::string temp = "unchanged";
-  EXPECT_TRUE(plat::tempDir(temp));
+  EXPECT_FALSE(plat::ok(plat::tempDir(temp)));
   EXPECT_EQ(temp, "unchanged");
   fake::temp = kTemp + "\\";
-  EXPECT_FALSE(plat::tempDir(temp));
+  EXPECT_TRUE(plat::ok(plat::tempDir(temp)));
   EXPECT_EQ(temp, kTemp + "\\");
 }
 

@@ -325,7 +325,7 @@ TEST(InstallerLauncher, ScriptBytes) {
 
 TEST(InstallerLauncher, CreatesItsFolderThenTheFile) {
   fake::reset();
-  EXPECT_FALSE(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe"));
+  EXPECT_TRUE(plat::ok(installer::createLauncher("C:\\R\\Start Menu\\Programs\\Tindlewick.cmd", "C:\\L\\T.exe")));
   for (const char* folder : {"C:\\R", "C:\\R\\Start Menu", "C:\\R\\Start Menu\\Programs"}) {
     EXPECT_TRUE(fake::files[folder].dir) << folder;
     EXPECT_EQ(fake::files[folder].mode, 0755u) << folder;
@@ -709,7 +709,7 @@ TEST(InstallerInstall, UninstallerIsTheFileHeldSinceBeforeTheQuestion) {
   fake::whileBoxOpen = [&](const fake::Box& b) {
     if (fake::utf8(b.text) != installQuestion) return;
     for (const auto& [handle, file] : fake::heldFiles) heldDuringQuestion.push_back(file.path);
-    pathWritableDuringQuestion = !plat::writeFile(kSetup, "planted", 0755);
+    pathWritableDuringQuestion = plat::ok(plat::writeFile(kSetup, "planted", 0755));
     fake::files[kSetup].bytes = "planted";
   };
   installer::runInstaller(u"TindlewickSetup.exe");
@@ -728,7 +728,7 @@ TEST(InstallerInstall, CopySelfReadsTheHandleNotThePath) {
   ASSERT_FALSE(self.error) << self.error.text;
   fake::files.erase(kSetup);  // gone from its path; the handle still reads it
   fake::putDir(kFolder);
-  EXPECT_FALSE(installer::copySelf(self, kUninstaller));
+  EXPECT_TRUE(plat::ok(installer::copySelf(self, kUninstaller)));
   EXPECT_EQ(fake::fileBytes(kUninstaller), kSetupBytes);
   plat::closeSelf(self);
 
