@@ -81,7 +81,7 @@ bool isMovedUninstallerName(const std::string& name) {
 void removeMovedUninstallers() {
   std::string temp;  // ends in a backslash, which the listing goes without
   std::vector<std::string> names;
-  if (plat::tempDir(temp) || plat::listFolder(paths::clean(temp), names)) return;
+  if (!plat::ok(plat::tempDir(temp)) || !plat::ok(plat::listFolder(paths::clean(temp), names))) return;
   for (const std::string& name : names)
     if (isMovedUninstallerName(name)) (void)plat::deleteFile(temp + name);
 }
