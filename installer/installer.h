@@ -184,18 +184,23 @@ void removeUninstallRegistration();
 // directory cannot be removed). Then the install's parts, in this order: the
 // application file (while the simulator runs, its file a regular file in
 // use, it asks to close it and retry; Cancel, or a box that cannot be shown,
-// ends the uninstall with nothing removed); the state file, the temporary
-// file of its atomic save and every kept state file directly in the folder
-// (kept::isKeptStateName, listed only now); the launcher (only a plain
-// file); the uninstall key; the uninstaller; the folder, only when empty and
-// never when it is a link. Each file goes through plat::deleteFile, which
-// acts only on a file lying directly in its folder: a link that leads
-// elsewhere stays, and is named. The running program is the install's own
+// ends the uninstall with nothing removed); the state file, then every
+// kept state file and every temporary file a write left directly in the
+// folder (kept::isLeftName, listed only now); the launcher (only a plain
+// file) and its temporary file; the uninstall key, only once the
+// application file and the state file are gone (refused as another's, or a
+// folder or a link in their place, counts as gone; a file that stays, or a
+// path that cannot be looked at, keeps the key, which is then named); the
+// uninstaller; the folder, only when empty and never when it is a link. Each
+// file goes through plat::deleteFile, which acts only on the file the path
+// names: a link that leads elsewhere or to another name, and a file with
+// hard links, stay and are named. The running program is the install's own
 // uninstaller only when it is named Uninstall.exe and its folder is the
 // install folder by identity (plat::fileIdentity); it cannot be deleted, so
 // it moves to the user's temporary folder. Any other copy, and its folder,
 // are never touched; an Uninstall.exe in the install folder that is not the
-// running program is deleted. Only an uninstaller that cannot go now, and a
+// running program is deleted. Only an uninstaller that is in use (a running
+// program's file, or one held open), never one the check refused, and a
 // folder that cannot be removed, are marked for deletion at restart. The
 // last box says "removed" only when every part is gone, the key included
 // (checked by opening it); otherwise it lists what is left, in the order

@@ -205,7 +205,7 @@ DWORD retrying(Attempt attempt) {
 
 Error deleteFile(const std::string& path) {
   HANDLE file;
-  BY_HANDLE_FILE_INFORMATION info;
+  BY_HANDLE_FILE_INFORMATION info{};  // read by openChecked; zero should it answer 0 without reading it
   DWORD code = openChecked(path, file, info);
   if (code != 0) return Error{code, {}};
   // A read-only file refuses the delete: its mark goes first, on the same file.
@@ -223,7 +223,7 @@ Error deleteFile(const std::string& path) {
 
 Error movePath(const std::string& from, const std::string& to) {
   HANDLE file;
-  BY_HANDLE_FILE_INFORMATION info;
+  BY_HANDLE_FILE_INFORMATION info{};  // read by openChecked; zero should it answer 0 without reading it
   DWORD code = openChecked(from, file, info);
   if (code != 0) return Error{code, {}};
   // The new name is taken first by an empty file of our own: creating one

@@ -376,14 +376,19 @@ void writeAndMarkCases(const std::wstring& user) {
                 launcher.rfind("@echo off\r\n", 0) == 0,
             "reinstall over links: the install's own files are at their names");
     }
-    // A launcher that is a link to nothing: the install's file takes the name,
-    // and nothing is made where the link led.
+  }
+
+  // A launcher that is a link to nothing: the install's file takes the name,
+  // and nothing is made where the link led.
+  Profile n = makeProfile(L"links-launcher-none");
+  if (installFully(n, "launcher link to nothing")) {
     const std::wstring nowhere = joinPath(user, L"nowhere.cmd");
-    DeleteFileW(w.launcher.c_str());
-    if (check(requestLink(nowhere, w.launcher) && nameTaken(w.launcher), "launcher link to nothing: the link is made") &&
-        installFully(w, "launcher link to nothing")) {
+    DeleteFileW(n.launcher.c_str());
+    if (check(requestLink(nowhere, n.launcher) && nameTaken(n.launcher) && !fileExists(n.launcher),
+              "launcher link to nothing: the link is made") &&
+        installFully(n, "launcher link to nothing, again")) {
       std::string launcher;
-      check(readBytes(w.launcher, launcher) && launcher.rfind("@echo off\r\n", 0) == 0 && !fileExists(nowhere),
+      check(readBytes(n.launcher, launcher) && launcher.rfind("@echo off\r\n", 0) == 0 && !fileExists(nowhere),
             "launcher link to nothing: the launcher is the install's, and nothing is made outside the install");
     }
   }

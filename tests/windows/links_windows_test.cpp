@@ -221,7 +221,7 @@ TEST_F(Links, HardLinksAndLinksToOtherNamesAreRefused) {
     SCOPED_TRACE(row.name);
     const std::u16string user = text::toUtf16(fixture(row.user));
     const auto* userName = reinterpret_cast<const wchar_t*>(user.c_str());
-    ASSERT_TRUE(SetFileAttributesW(userName, FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(SetFileAttributesW(userName, FILE_ATTRIBUTE_READONLY));
     const std::string path = fixture(row.path);
     const std::uint32_t code =
         (row.moveTo == nullptr ? plat::deleteFile(path) : plat::movePath(path, fixture(row.moveTo))).code;
