@@ -190,8 +190,4 @@ void removeUninstallRegistration();
 // - A path that is not there counts as removed.
 void uninstall(const std::string& ownPath);
 
-// Asks Windows to delete path at the next restart; the result is ignored
-// (Windows refuses it to users without administrator rights).
-void scheduleDelete(const std::string& path);
-
 }  // namespace installer

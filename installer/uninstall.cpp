@@ -96,6 +96,14 @@ void leaveCurrentDir() {
   if (plat::ok(plat::systemDir(system))) (void)plat::setCurrentDir(system);
 }
 
+// Asks Windows to delete path at the next restart; the result is ignored
+// (Windows refuses it to users without administrator rights).
+void scheduleDelete(const std::string& path) {
+  const auto existing = text::utf16Ptr(path);
+  // A NULL new name with this flag means: delete at the next restart.
+  win::api::MoveFileExW(existing.get(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 // Only a running simulator's file, or one held open, is worth waiting for:
 // a folder, a protected file or anything else at its path stays whatever the
 // user closes.
@@ -389,12 +397,6 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
 }
 
 }  // namespace
-
-void scheduleDelete(const std::string& path) {
-  const auto existing = text::utf16Ptr(path);
-  // A NULL new name with this flag means: delete at the next restart.
-  win::api::MoveFileExW(existing.get(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT);
-}
 
 void uninstall(const std::string& ownPath) {
   Registration reg;
