@@ -3,6 +3,11 @@ function(tw_product_target target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(MSVC)
     target_compile_options(${target} PRIVATE /utf-8)  # the sources hold UTF-8 texts (em dashes)
+  else()
+    # A switch over an enum that names every value, without a default, is
+    # how a new value is made to say what it does everywhere: one left out
+    # stops the build rather than falling through unseen.
+    target_compile_options(${target} PRIVATE -Wswitch -Werror=switch)
   endif()
   if(TW_WINDOWS)
     target_compile_options(${target} PRIVATE

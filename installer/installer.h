@@ -170,46 +170,25 @@ void removeUninstallRegistration();
 // ---- uninstall (uninstall.cpp) --------------------------------------------------
 
 // Removes the install the uninstall key names, from whatever copy runs it
-// and in whatever environment: the key's InstallLocation and LauncherPath
-// (the layout's for a value the key lacks or leaves empty, and the whole
-// layout when there is no key that can be opened). A value that is not a
-// full path ending in the install's own name (Tindlewick, Tindlewick.cmd) is
-// refused: not touched, and named in the last box. A refused folder value
-// also keeps the key (the list entry still leads to what stays), and the
-// install's files found under it are named after it. Ends silently, without
-// a box, when there is neither a key nor a layout.
-//
-// Asks; then resolves the layout against the current directory it was
-// started in and leaves that directory for the system folder (a current
-// directory cannot be removed). Then the install's parts, in this order: the
-// application file (while the simulator runs, its file a regular file in
-// use, it asks to close it and retry; Cancel, or a box that cannot be shown,
-// ends the uninstall with nothing removed); the state file, then every
-// kept state file and every temporary file a write left directly in the
-// folder (kept::isLeftName, listed only now); the launcher (only a plain
-// file) and its temporary file; the uninstall key, only once the
-// application file and the state file are gone (refused as another's, or a
-// folder or a link in their place, counts as gone; a file that stays, or a
-// path that cannot be looked at, keeps the key, which is then named); the
-// uninstaller; the folder, only when empty and never when it is a link. Each
-// file goes through plat::deleteFile, which acts only on the file the path
-// names: a link that leads elsewhere or to another name, and a file with
-// hard links, stay and are named. The running program is the install's own
-// uninstaller only when it is named Uninstall.exe and its folder is the
-// install folder by identity (plat::fileIdentity); it cannot be deleted, so
-// it moves to the user's temporary folder. Any other copy, and its folder,
-// are never touched; an Uninstall.exe in the install folder that is not the
-// running program is deleted. Only an uninstaller that is in use (a running
-// program's file, or one held open), never one the check refused, and a
-// folder that cannot be removed, are marked for deletion at restart. The
-// last box says "removed" only when every part is gone, the key included
-// (checked by opening it); otherwise it lists what is left, in the order
-// above. A path that is not there counts as removed. ownPath: the running
-// program's file, "" when it cannot be found (no copy is then its own).
+// and in whatever environment. ownPath: the running program's file, "" when
+// it cannot be found (no copy is then its own).
+// - Where: the key's InstallLocation and LauncherPath, else the layout's (for a missing or empty value, or no key).
+// - Without a key that opens and without a layout: ends silently, without a box.
+// - Asks first; resolves the layout in the folder it started in, then leaves it for the system folder.
+// - A value not a full path ending in the install's name (Tindlewick, Tindlewick.cmd): never touched, named.
+// - A refused folder keeps the key, and the install's files found in it are named after it.
+// - Order: app file, state file, kept and temporary files (listed then), launcher and its temporary file, key,
+//   uninstaller, folder.
+// - A running simulator: asks to close it and retry; Cancel, or no box, ends with nothing removed.
+// - Every file goes through plat::deleteFile: a link elsewhere or to another name, or a hard link, stays, named.
+// - The launcher goes only as a plain file; the folder only when empty and not a link.
+// - The key stays, named, while the simulator's file or the state file stays or cannot be looked at.
+// - Its own uninstaller (Uninstall.exe, in the install folder by plat::fileIdentity) moves to the temporary folder.
+// - Any other copy of the uninstaller that runs it, and that copy's folder, are never touched.
+// - A restart mark only for an uninstaller in use and a folder that cannot be removed.
+// - Copies earlier uninstalls moved to the temporary folder are deleted once they no longer run.
+// - The last box: "removed" only when every part is gone, the key included; else what is left, in order.
+// - A path that is not there counts as removed.
 void uninstall(const std::string& ownPath);
-
-// Asks Windows to delete path at the next restart; the result is ignored
-// (Windows refuses it to users without administrator rights).
-void scheduleDelete(const std::string& path);
 
 }  // namespace installer

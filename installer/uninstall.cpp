@@ -2,6 +2,7 @@
 // restart (which Windows grants only to administrators), and says what it
 // could not remove.
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -95,6 +96,14 @@ void leaveCurrentDir() {
   if (plat::ok(plat::systemDir(system))) (void)plat::setCurrentDir(system);
 }
 
+// Asks Windows to delete path at the next restart; the result is ignored
+// (Windows refuses it to users without administrator rights).
+void scheduleDelete(const std::string& path) {
+  const auto existing = text::utf16Ptr(path);
+  // A NULL new name with this flag means: delete at the next restart.
+  win::api::MoveFileExW(existing.get(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
 // Only a running simulator's file, or one held open, is worth waiting for:
 // a folder, a protected file or anything else at its path stays whatever the
 // user closes.
@@ -108,9 +117,10 @@ bool inUse(std::uint32_t code, const std::string& path) {
   return plat::tryOpenForWriting(path).code == win::ERROR_SHARING_VIOLATION;
 }
 
-// The kinds of part an install has; each has one row in ways, below.
+// The parts of an install, in no particular order: each is removed its own
+// way and named its own way when it stays (remove and nameWhatStays, below).
 enum class Kind {
-  app,          // the simulator's file, first: while the simulator runs, the retry box
+  app,          // the simulator's file: while the simulator runs, the retry box
   file,         // a file of the install: deleted
   keptFiles,    // every kept state file and left temporary file in the folder: listed, then each deleted
   launcher,     // deleted only when it is a plain file
@@ -129,13 +139,15 @@ struct Part {
   std::string path;  // as the last box names it
 };
 
-// The install's parts in the order they go: eight at most (installParts).
+// The install's parts in the order they go. installParts has no loop and
+// eleven calls of add, so eleven places always hold every part it adds; a
+// twelfth call would end the process rather than drop a part.
 struct Install {
-  Part items[8];
+  Part parts[11];
   std::size_t count = 0;
   void add(Kind kind, std::string path) {
-    if (count == std::size(items)) return;  // never: installParts adds eight at most
-    Part& part = items[count++];
+    if (count == std::size(parts)) std::abort();
+    Part& part = parts[count++];
     part.kind = kind;
     part.path = std::move(path);
   }
@@ -285,91 +297,66 @@ Next removeFolder(const std::string& path) {
   return Next::goOn;
 }
 
-// How a part is removed: one of the functions above, or not at all.
-enum class Removal { app, file, keptFiles, launcher, key, uninstaller, self, folder, none };
-
-Next remove(Removal removal, const std::string& path) {
-  switch (removal) {
-    case Removal::app:
+// Every kind is named, with no default, so that a new kind does not build
+// until both switches say how it goes.
+Next remove(Kind kind, const std::string& path) {
+  switch (kind) {
+    case Kind::app:
       return removeApp(path);
-    case Removal::file:
+    case Kind::file:
       return removeFile(path);
-    case Removal::keptFiles:
+    case Kind::keptFiles:
       return removeKeptFiles(path);
-    case Removal::launcher:
+    case Kind::launcher:
       return removeLauncher(path);
-    case Removal::key:
+    case Kind::key:
       return removeKey(path);
-    case Removal::uninstaller:
+    case Kind::uninstaller:
       return removeUninstaller(path);
-    case Removal::self:
+    case Kind::self:
       return removeSelf(path);
-    case Removal::folder:
+    case Kind::folder:
       return removeFolder(path);
-    case Removal::none:
-      break;
+    case Kind::refused:
+    case Kind::keptKey:
+    case Kind::foundFile:
+    case Kind::foundKept:
+      break;  // never touched
   }
   return Next::goOn;
 }
 
-// How what stays of a part is found once it has been removed.
-enum class Check {
-  ifThere,    // named when anything is at its path
-  keptFiles,  // each kept state file still in the folder (the folder itself is a part of its own)
-  key,        // named unless opening the key answers "not found"
-  always,     // never touched, so always named
-};
-
-// Adds what stays of the part to the last box's lines.
-void nameWhatStays(Check check, const std::string& path, std::string& left) {
-  switch (check) {
-    case Check::ifThere:
+// Adds what stays of the part, once removed, to the last box's lines.
+void nameWhatStays(Kind kind, const std::string& path, std::string& left) {
+  switch (kind) {
+    case Kind::app:
+    case Kind::file:
+    case Kind::launcher:
+    case Kind::uninstaller:
+    case Kind::self:
+    case Kind::folder:
+    case Kind::foundFile:
       if (plat::pathExists(path)) addLine(left, path);
       return;
-    case Check::keptFiles: {
+    case Kind::keptFiles:
+    case Kind::foundKept: {
+      // Each kept state file still in the folder; the folder is a part of its own.
       std::vector<std::string> files;
       keptFiles(path, files);
       for (const std::string& file : files)
         if (plat::pathExists(file)) addLine(left, file);
       return;
     }
-    case Check::key:
+    case Kind::key:
+    case Kind::keptKey:
+      // Named unless opening the key answers "not found".
       if (uninstallKeyExists()) addLine(left, path);
       return;
-    case Check::always:
-      addLine(left, path);
+    case Kind::refused:
+      addLine(left, path);  // never touched, so always named
       return;
   }
 }
-
-// One row per kind of part, in Kind's order: how it is removed, and how what
-// stays of it is found afterwards. Every part passes both.
-struct Way {
-  Kind kind;
-  Removal remove;
-  Check check;
-};
-constexpr Way ways[] = {
-    {Kind::app, Removal::app, Check::ifThere},
-    {Kind::file, Removal::file, Check::ifThere},
-    {Kind::keptFiles, Removal::keptFiles, Check::keptFiles},
-    {Kind::launcher, Removal::launcher, Check::ifThere},
-    {Kind::key, Removal::key, Check::key},
-    {Kind::uninstaller, Removal::uninstaller, Check::ifThere},
-    {Kind::self, Removal::self, Check::ifThere},
-    {Kind::folder, Removal::folder, Check::ifThere},
-    {Kind::refused, Removal::none, Check::always},
-    {Kind::keptKey, Removal::none, Check::key},
-    {Kind::foundFile, Removal::none, Check::ifThere},
-    {Kind::foundKept, Removal::none, Check::keptFiles},
-};
-constexpr bool inKindOrder() {
-  for (std::size_t i = 0; i < std::size(ways); ++i)
-    if (static_cast<std::size_t>(ways[i].kind) != i) return false;
-  return true;
-}
-static_assert(inKindOrder(), "the rows in Kind's order");
-static_assert(std::size(ways) == static_cast<std::size_t>(Kind::foundKept) + 1, "one row per kind");
 
 // What the install is, in the order it goes: the key's folder and launcher
 // when the key names them (the environment then counts for nothing), the
@@ -411,12 +398,6 @@ void installParts(const Registration& reg, const InstallPaths& layout, const std
 
 }  // namespace
 
-void scheduleDelete(const std::string& path) {
-  const auto existing = text::utf16Ptr(path);
-  // A NULL new name with this flag means: delete at the next restart.
-  win::api::MoveFileExW(existing.get(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT);
-}
-
 void uninstall(const std::string& ownPath) {
   Registration reg;
   const bool keyed = readRegistration(reg);
@@ -435,14 +416,13 @@ void uninstall(const std::string& ownPath) {
 
   bool filesStay = false;
   for (std::size_t i = 0; i < parts.count; ++i) {
-    const Part& part = parts.items[i];
+    const Part& part = parts.parts[i];
     // The key goes only once the files it lists are gone.
     const Kind kind = part.kind == Kind::key && filesStay ? Kind::keptKey : part.kind;
-    const Way& way = ways[static_cast<std::size_t>(kind)];
-    const Next next = remove(way.remove, part.path);
+    const Next next = remove(kind, part.path);
     if (next == Next::stop) return;
     filesStay = filesStay || next == Next::stays;
-    nameWhatStays(way.check, part.path, left);
+    nameWhatStays(kind, part.path, left);
   }
   // After the parts: this program's own copy, moved a moment ago, runs and stays.
   removeMovedUninstallers();

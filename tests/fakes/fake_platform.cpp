@@ -406,22 +406,13 @@ Error movePath(const std::string& givenFrom, const std::string& givenTo) {
   if (const std::uint32_t refused = fake::checkedOpen(fake::resolve(givenFrom), from)) return Error{refused, {}};
   if (const std::uint32_t refused = fake::renameRefusal("move", from, to)) return Error{refused, {}};
   auto it = fake::files.find(from);
+  // Only files move, as the real one opens only a file to rename it.
+  if (it->second.dir) return Error{win::ERROR_ACCESS_DENIED, {}};
   if (fake::files.count(to) != 0) return Error{win::ERROR_ALREADY_EXISTS, {}};
-  // A folder moves with its content, unless something in it is open or running.
-  std::vector<std::string> below;
-  for (const auto& [path, node] : fake::files) {
-    if (!fake::isBelow(path, from)) continue;
-    if (fake::busy(node) || fake::isRunning(path, node)) return Error{win::ERROR_ACCESS_DENIED, {}};
-    below.push_back(path);
-  }
   fake::Node moved = it->second;
   moved.running = fake::isRunning(from, moved);
   fake::files.erase(it);
   fake::files[to] = moved;
-  for (const auto& path : below) {
-    fake::files[to + path.substr(from.size())] = fake::files[path];
-    fake::files.erase(path);
-  }
   return {};
 }
 

@@ -1,6 +1,9 @@
 // The fake file system keeps the Windows rules that the uninstall depends on,
-// so a native test fails where Windows would. The Windows tables check the
-// same rules against the real functions (tests/windows/files_windows_test.cpp).
+// so a native test fails where Windows would. The rules that real files in a
+// scratch folder can show are rows of the contract table, which runs on both
+// (tests/contract/file_contract_test.cpp); here are those only the fakes can
+// set up: a running program, other drives and shares, links, injected
+// failures, the current directory, a file held for a number of sleeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,25 +64,15 @@ std::uint32_t readCode(const std::string& path = kFile) {
 TEST(FakeFiles, KeepWindowsRules) {
   auto fileThere = [] { return fake::exists(kFile) && fake::fileBytes(kFile) == "image"; };
   const RuleCase cases[] = {
-      {"delete: a missing file", [] { fake::files.erase(kFile); }, [] { return plat::deleteFile(kFile).code; },
-       win::ERROR_FILE_NOT_FOUND, [] { return true; }},
-      {"delete: in a missing folder", [] {}, [] { return plat::deleteFile(kFolder + "\\no\\x.exe").code; },
-       win::ERROR_PATH_NOT_FOUND, [] { return true; }},
       {"delete: a running program's file", [] { fake::exe = kFile; }, [] { return plat::deleteFile(kFile).code; },
        win::ERROR_ACCESS_DENIED, fileThere},
       {"delete: a file marked running", [] { fake::files[kFile].running = true; },
        [] { return plat::deleteFile(kFile).code; }, win::ERROR_ACCESS_DENIED, fileThere},
-      {"delete: a file open elsewhere", [] { fake::files[kFile].inUse = true; },
-       [] { return plat::deleteFile(kFile).code; }, win::ERROR_SHARING_VIOLATION, fileThere},
-      {"delete: a folder", [] {}, [] { return plat::deleteFile(kFolder).code; }, win::ERROR_ACCESS_DENIED,
-       [] { return fake::exists(kFolder); }},
       {"write: a running program's file", [] { fake::exe = kFile; },
        [] { return plat::writeFile(kFile, "x", 0644).code; }, win::ERROR_SHARING_VIOLATION, fileThere},
       {"move: a running program's file within its volume", [] { fake::exe = kFile; },
        [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, 0,
        [] { return !fake::exists(kFile) && fake::files[kTemp + "\\moved.exe"].running; }},
-      {"move: a file open elsewhere", [] { fake::files[kFile].inUse = true; },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_SHARING_VIOLATION, fileThere},
       {"move: to another drive", [] { fake::putDir("D:\\Temp"); },
        [] { return plat::movePath(kFile, "D:\\Temp\\moved.exe").code; }, win::ERROR_NOT_SAME_DEVICE, fileThere},
       {"move: to another share", [] {
@@ -88,21 +81,6 @@ TEST(FakeFiles, KeepWindowsRules) {
        },
        [] { return plat::movePath("\\\\server\\a\\f.exe", "\\\\server\\b\\dir\\f.exe").code; },
        win::ERROR_NOT_SAME_DEVICE, [] { return fake::exists("\\\\server\\a\\f.exe"); }},
-      {"move: onto an existing file", [] { fake::putFile(kTemp + "\\moved.exe", "other"); },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_ALREADY_EXISTS,
-       [] { return fake::fileBytes(kTemp + "\\moved.exe") == "other"; }},
-      {"move: into a missing folder", [] {}, [] { return plat::movePath(kFile, kTemp + "\\no\\moved.exe").code; },
-       win::ERROR_PATH_NOT_FOUND, fileThere},
-      {"move: a folder with its content", [] {},
-       [] { return plat::movePath(kFolder, kTemp + "\\T").code; }, 0,
-       [] { return fake::fileBytes(kTemp + "\\T\\Uninstall.exe") == "image" && !fake::exists(kFolder); }},
-      {"rmdir: not empty", [] {}, [] { return plat::removeDir(kFolder).code; }, win::ERROR_DIR_NOT_EMPTY,
-       [] { return fake::exists(kFolder); }},
-      {"rmdir: empty", [] { fake::files.erase(kFile); }, [] { return plat::removeDir(kFolder).code; }, 0,
-       [] { return !fake::exists(kFolder) && fake::exists(kTemp); }},
-      {"rmdir: missing", [] {}, [] { return plat::removeDir(kFolder + "x").code; }, win::ERROR_FILE_NOT_FOUND,
-       [] { return true; }},
-      {"rmdir: a file", [] {}, [] { return plat::removeDir(kFile).code; }, win::ERROR_DIRECTORY, fileThere},
       {"rmdir: an injected failure", [] { fake::files.erase(kFile); fake::fail("rmdir", kFolder, 32); },
        [] { return plat::removeDir(kFolder).code; }, win::ERROR_SHARING_VIOLATION, [] { return fake::exists(kFolder); }},
       {"rmdir: the current directory", [] {
@@ -134,8 +112,6 @@ TEST(FakeFiles, KeepWindowsRules) {
        [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_NOT_SAME_DEVICE, fileThere},
       {"move: an injected failure", [] { fake::fail("move", kFile, 5); },
        [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_ACCESS_DENIED, fileThere},
-      {"move: onto a folder", [] { fake::putDir(kTemp + "\\moved.exe"); },
-       [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_ALREADY_EXISTS, fileThere},
       {"read: a file held with no sharing", [] { fake::files[kFile].lockedSleeps = 2; }, [] { return readCode(); },
        win::ERROR_SHARING_VIOLATION,
        [] { return fake::files[kFile].lockedSleeps == 2; }},
@@ -153,10 +129,6 @@ TEST(FakeFiles, KeepWindowsRules) {
          return readCode();
        },
        win::ERROR_SHARING_VIOLATION, fileThere},
-      {"read: a missing file", [] {}, [] { return readCode(kFolder + "\\none"); }, win::ERROR_FILE_NOT_FOUND, fileThere},
-      {"read: in a missing folder", [] {}, [] { return readCode(kFolder + "\\no\\none"); }, win::ERROR_PATH_NOT_FOUND,
-       fileThere},
-      {"read: a folder", [] {}, [] { return readCode(kFolder); }, win::ERROR_ACCESS_DENIED, fileThere},
       {"move: a file held with no sharing", [] { fake::files[kFile].lockedSleeps = fake::Node::lockedForGood; },
        [] { return plat::movePath(kFile, kTemp + "\\moved.exe").code; }, win::ERROR_SHARING_VIOLATION, fileThere},
   };
@@ -223,31 +195,12 @@ TEST(FakeFiles, IdentityFollowsTheFolderNotItsText) {
   EXPECT_EQ(identity(kFolder + "\\b"), a);
 }
 
-TEST(FakeFiles, ListingNamesWhatIsDirectlyInAFolder) {
+// What a listing names is a row of the contract table
+// (tests/contract/file_contract_test.cpp); a path whose kind cannot be told
+// is only the fakes'.
+TEST(FakeFiles, AKindThatCannotBeToldStillExists) {
   fake::reset();
-  fake::putFile(kFile, "image");
-  fake::putFile(kFolder + "\\state.json.bad", "{");
   fake::putFile(kFolder + "\\sub\\deeper.txt", "x");
-  fake::putDir(kTemp);
-  struct Row {
-    std::string folder;
-    std::uint32_t code;
-    std::vector<std::string> names;
-  };
-  const Row rows[] = {
-      {kFolder, 0, {"state.json.bad", "sub", "Uninstall.exe"}},
-      {kTemp, 0, {}},
-      {kFolder + "\\none", win::ERROR_PATH_NOT_FOUND, {}},
-      {kFile, win::ERROR_DIRECTORY, {}},
-  };
-  for (const Row& row : rows) {
-    std::vector<std::string> names{"stale"};
-    EXPECT_EQ(plat::listFolder(row.folder, names).code, row.code) << row.folder;
-    std::sort(names.begin(), names.end());
-    auto want = row.names;
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(names, want) << row.folder;
-  }
   fake::files[kFolder + "\\sub"].unknownKind = true;
   EXPECT_EQ(plat::pathKind(kFolder + "\\sub"), plat::PathKind::unknown);
   EXPECT_TRUE(plat::pathExists(kFolder + "\\sub"));

@@ -76,46 +76,8 @@ TEST(FilesWindows, DeleteClearsReadOnlyAndReportsMissing) {
             static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
 }
 
-// The codes the uninstall branches on, from the real system.
-TEST(FilesWindows, RemovalCodesTellMissingFromInUse) {
-  const std::string dir = paths::join({scratchDir(), "removal"});
-  const std::string file = paths::join({dir, "a.bin"});
-  ASSERT_EQ(plat::makeDirs(dir, 0755).text, "");
-  ASSERT_EQ(plat::writeFile(file, "a", 0644).text, "");
-  EXPECT_TRUE(plat::pathExists(file));
-  EXPECT_TRUE(plat::pathExists(dir));
-  EXPECT_FALSE(plat::pathExists(paths::join({dir, "missing"})));
-  EXPECT_FALSE(plat::pathExists(paths::join({dir, "no", "missing"})));
-
-  // Open elsewhere without delete sharing: in use, and stays.
-  HANDLE holder = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(plat::deleteFile(file).code, static_cast<std::uint32_t>(ERROR_SHARING_VIOLATION));
-  CloseHandle(holder);
-  EXPECT_TRUE(plat::pathExists(file));
-  EXPECT_EQ(plat::deleteFile(dir).code, static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
-
-  // A plain rename never replaces.
-  const std::string other = paths::join({dir, "b.bin"});
-  ASSERT_EQ(plat::writeFile(other, "b", 0644).text, "");
-  const std::uint32_t taken = plat::movePath(file, other).code;
-  EXPECT_TRUE(taken == ERROR_ALREADY_EXISTS || taken == ERROR_FILE_EXISTS) << taken;
-  std::string bytes;
-  ASSERT_EQ(plat::readFile(other, bytes).text, "");
-  EXPECT_EQ(bytes, "b");
-  EXPECT_EQ(plat::movePath(file, paths::join({dir, "no", "a.bin"})).code, static_cast<std::uint32_t>(ERROR_PATH_NOT_FOUND));
-  EXPECT_EQ(plat::movePath(paths::join({dir, "missing"}), paths::join({dir, "c.bin"})).code,
-            static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
-
-  // A folder goes only when empty.
-  EXPECT_EQ(plat::removeDir(dir).code, static_cast<std::uint32_t>(ERROR_DIR_NOT_EMPTY));
-  EXPECT_TRUE(plat::pathExists(file));
-  EXPECT_EQ(plat::deleteFile(file).code, 0u);
-  EXPECT_EQ(plat::deleteFile(other).code, 0u);
-  EXPECT_EQ(plat::removeDir(dir).code, 0u);
-  EXPECT_FALSE(plat::pathExists(dir));
-  EXPECT_EQ(plat::removeDir(dir).code, static_cast<std::uint32_t>(ERROR_FILE_NOT_FOUND));
-}
+// The codes the uninstall branches on (missing, in use, not empty, a name
+// taken) are rows of the contract table, tests/contract/file_contract_test.cpp.
 
 // The running program's own file: not deleted, but renamed within its folder.
 TEST(FilesWindows, RunningProgramIsRenamedNotDeleted) {
