@@ -129,7 +129,7 @@ enum class Kind {
   self,         // this running program, the install's own uninstaller: moved away, else marked
   folder,       // removed only when empty and not a link, else marked
   refused,      // a value of the key that names nothing the install made: never touched
-  keptKey,      // the uninstall key while its folder value is refused: kept, so still named
+  keptKey,      // the uninstall key while its folder value is refused or a file stays: kept, so still named
   foundFile,    // a file of the install in a refused folder: never touched, named when there
   foundKept,    // the kept state files in a refused folder: never touched, each named
 };

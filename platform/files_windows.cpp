@@ -37,6 +37,9 @@ bool writeAll(HANDLE file, std::string_view bytes) {
 
 Error makeDirs(const std::string& path, unsigned /*mode: every mode we pass lets the
                                                         owner write, which is the default*/) {
+  // Each prefix goes to the system by its units' NUL: a NUL of the path
+  // itself would make one stand for a shorter path that already exists.
+  if (path.find('\0') != std::string::npos) return osError("mkdir", path, ERROR_INVALID_NAME);
   const std::u16string w = text::toUtf16(path);
   // Skip the volume: "C:\" or "\\server\share\" cannot be created.
   std::size_t i = 0;
@@ -153,8 +156,8 @@ DWORD openChecked(const std::string& path, HANDLE& file, BY_HANDLE_FILE_INFORMAT
   } else {
     if (where[whereSize - 1] != L'\\') where[whereSize++] = L'\\';  // room: whereSize < longestPath
     // The name asked for: what follows the path's last separator (npos + 1: all of it).
-    const std::size_t start = wide.units.find_last_of(u'\\') + 1;
-    const auto nameSize = static_cast<DWORD>(wide.units.size() - start);
+    const std::size_t start = wide.text.units.find_last_of(u'\\') + 1;
+    const auto nameSize = static_cast<DWORD>(wide.text.units.size() - start);
     const bool same = ownSize == whereSize + nameSize && wmemcmp(own, where, whereSize) == 0 &&
                       CompareStringOrdinal(own + whereSize, static_cast<int>(nameSize), wide.get() + start,
                                            static_cast<int>(nameSize), TRUE) == CSTR_EQUAL;

@@ -98,9 +98,9 @@ Error setCurrentDir(const std::string& folder) {
 
 Error startProcess(const std::string& path, const std::string& folder) {
   const Wide app(path);
-  std::u16string commandLine = app.units;
-  if (commandLine.find_first_of(u" \t") != std::u16string::npos) commandLine = u"\"" + commandLine + u"\"";
   const Wide directory(folder);
+  std::u16string commandLine = app.text.units;
+  if (commandLine.find_first_of(u" \t") != std::u16string::npos) commandLine = u"\"" + commandLine + u"\"";
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,

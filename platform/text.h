@@ -11,7 +11,8 @@ namespace text {
 // A NUL-terminated UTF-16 copy of a text, made for one Windows call: pass
 // utf16Ptr(text).get() as the argument; the copy lives until the call returns.
 // get() is a null pointer when the text holds a NUL, which such a string
-// cannot carry.
+// cannot carry, and units then empty. The one conversion for every Windows
+// call; the *_windows.cpp files take it as plat::Wide (wide_windows.h).
 struct Utf16Text {
   std::u16string units;
   bool valid = false;

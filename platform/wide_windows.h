@@ -12,11 +12,15 @@
 
 namespace plat {
 
-// A text held as NUL-terminated UTF-16 for as long as the call that takes it.
+// A text as the W functions take it, held for as long as the call that takes
+// it: text::utf16Ptr's copy under Windows' character type. A text holding a
+// NUL gives the empty name, which names nothing, rather than the shorter
+// path before the NUL (nor a null pointer, which some W functions read as
+// "the current one").
 struct Wide {
-  std::u16string units;
-  explicit Wide(std::string_view utf8) : units(text::toUtf16(utf8)) {}
-  const wchar_t* get() const { return reinterpret_cast<const wchar_t*>(units.c_str()); }
+  text::Utf16Text text;
+  explicit Wide(std::string_view utf8) : text(text::utf16Ptr(utf8)) {}
+  const wchar_t* get() const { return reinterpret_cast<const wchar_t*>(text.units.c_str()); }
 };
 
 // A UTF-16 buffer as the W functions write into it.

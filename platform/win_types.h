@@ -225,6 +225,7 @@ constexpr std::uint32_t ERROR_FILE_INVALID = 1006;
 constexpr std::uint32_t ERROR_NOT_SAME_DEVICE = 17;
 constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
 constexpr std::uint32_t ERROR_DIR_NOT_EMPTY = 145;
+constexpr std::uint32_t ERROR_INVALID_NAME = 123;
 constexpr std::uint32_t ERROR_DIRECTORY = 267;
 // What deleteFile and movePath answer for a file that is not where its path
 // says (a link whose target lies elsewhere): left alone.

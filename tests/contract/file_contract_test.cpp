@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 enum class Act { deleteFile, movePath, removeDir, readFile, writeFile, listFolder, tryOpenForWriting, look, makeDirs };
 
 using Files = std::vector<std::pair<const char*, const char*>>;  // name below the row's folder, bytes or "<folder>"
@@ -27,7 +30,7 @@ struct Row {
   Files made = {};                 // in this order, before the act
   const char* held = nullptr;      // held open by another program that shares reading only
   Act act;
-  const char* path;                // below the row's folder; "" is the folder itself
+  std::string_view path;           // below the row's folder; "" is the folder itself
   const char* to = nullptr;        // movePath's new name, below the row's folder
   const char* bytes = nullptr;     // writeFile's bytes; readFile's answer
   std::vector<std::uint32_t> codes = {0};  // what the act may answer, any of them
@@ -107,7 +110,7 @@ const Row rows[] = {
     {.name = "list: a missing folder", .act = Act::listFolder, .path = "none", .codes = {win::ERROR_PATH_NOT_FOUND}},
     // Wine answers ERROR_INVALID_NAME where Windows answers ERROR_DIRECTORY.
     {.name = "list: a file", .made = {{"a.bin", "a"}}, .act = Act::listFolder, .path = "a.bin",
-     .codes = {win::ERROR_DIRECTORY, 123}},
+     .codes = {win::ERROR_DIRECTORY, win::ERROR_INVALID_NAME}},
     // ---- tryOpenForWriting
     {.name = "open for writing: a file", .made = {{"a.bin", "a"}}, .act = Act::tryOpenForWriting, .path = "a.bin",
      .after = {{"a.bin", "a"}}},
@@ -128,10 +131,28 @@ const Row rows[] = {
      .after = {{"sub", "<folder>"}}},
     {.name = "makeDirs: below a file", .made = {{"a.bin", "a"}}, .act = Act::makeDirs, .path = "a.bin\\Tindlewick",
      .codes = {win::ERROR_PATH_NOT_FOUND}, .after = {{"a.bin", "a"}}},
+    // ---- a name holding a NUL names nothing, never the shorter name before it
+    {.name = "NUL: delete", .made = {{"a.bin", "a"}}, .act = Act::deleteFile, .path = "a.bin\0.txt"sv,
+     .codes = {win::ERROR_FILE_NOT_FOUND, win::ERROR_PATH_NOT_FOUND, win::ERROR_INVALID_NAME},
+     .after = {{"a.bin", "a"}}},
+    {.name = "NUL: move", .made = {{"a.bin", "a"}, {"b.bin", "b"}}, .act = Act::movePath, .path = "a.bin\0.txt"sv,
+     .to = "c.bin", .codes = {win::ERROR_FILE_NOT_FOUND, win::ERROR_PATH_NOT_FOUND, win::ERROR_INVALID_NAME},
+     .after = {{"a.bin", "a"}, {"c.bin", "<missing>"}}},
+    {.name = "NUL: read", .made = {{"a.bin", "a"}}, .act = Act::readFile, .path = "a.bin\0.txt"sv,
+     .codes = {win::ERROR_FILE_NOT_FOUND, win::ERROR_PATH_NOT_FOUND, win::ERROR_INVALID_NAME}},
+    {.name = "NUL: write", .made = {{"a.bin", "a"}}, .act = Act::writeFile, .path = "a.bin\0.txt"sv, .bytes = "new",
+     .codes = {win::ERROR_FILE_NOT_FOUND, win::ERROR_PATH_NOT_FOUND, win::ERROR_INVALID_NAME},
+     .after = {{"a.bin", "a"}}},
+    {.name = "NUL: rmdir", .made = {{"sub", "<folder>"}}, .act = Act::removeDir, .path = "sub\0x"sv,
+     .codes = {win::ERROR_FILE_NOT_FOUND, win::ERROR_PATH_NOT_FOUND, win::ERROR_INVALID_NAME},
+     .after = {{"sub", "<folder>"}}},
+    {.name = "NUL: makeDirs", .made = {{"sub", "<folder>"}}, .act = Act::makeDirs, .path = "sub\0x"sv,
+     .codes = {win::ERROR_PATH_NOT_FOUND, win::ERROR_INVALID_NAME}},
+    {.name = "NUL: look", .made = {{"a.bin", "a"}}, .act = Act::look, .path = "a.bin\0.txt"sv},
 };
 
-std::string below(const std::string& folder, const char* name) {
-  return *name == '\0' ? folder : paths::join({folder, name});
+std::string below(const std::string& folder, std::string_view name) {
+  return name.empty() ? folder : paths::join({folder, name});
 }
 
 struct Outcome {

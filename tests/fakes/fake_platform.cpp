@@ -300,6 +300,8 @@ Error makeDirs(const std::string& given, unsigned mode) {
   const std::string path = fake::resolve(given);
   fake::Failure f;
   if (fake::takeFailure("mkdir", path, f)) return osError("mkdir", path, f.code);
+  // Windows takes a name up to its NUL: one holding a NUL names nothing here.
+  if (path.find('\0') != std::string::npos) return osError("mkdir", path, win::ERROR_INVALID_NAME);
   // Check the whole chain first: a file anywhere in it is in the way.
   std::vector<std::string> chain;
   std::size_t start = 0;
@@ -350,6 +352,7 @@ Error writeFile(const std::string& given, std::string_view bytes, unsigned mode)
   fake::Failure f;
   auto failing = [&](const char* op) { return fake::takeFailure(op, path, f) || fake::takeFailure(op, tmp, f); };
   if (failing("open")) return osError("open", path, f.code);
+  if (path.find('\0') != std::string::npos) return osError("open", path, win::ERROR_INVALID_NAME);
   // What refuses a write in place refuses first: what is at path, a Unix
   // link followed as Wine follows it.
   const auto parent = fake::parentOf(path);
