@@ -3,11 +3,13 @@
 
 #include <cwchar>
 #include <memory>
+#include <string_view>
 
 #include "platform/install_names.h"
 #include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "platform/wide_windows.h"
 
 namespace plat {
@@ -158,9 +160,11 @@ DWORD openChecked(const std::string& path, HANDLE& file, BY_HANDLE_FILE_INFORMAT
     // The name asked for: what follows the path's last separator (npos + 1: all of it).
     const std::size_t start = wide.text.units.find_last_of(u'\\') + 1;
     const auto nameSize = static_cast<DWORD>(wide.text.units.size() - start);
+    // Letter case set aside by the rule the installer applies to every name
+    // it compares (text::equalFold), the system's file names included.
+    const std::u16string_view ownName(reinterpret_cast<const char16_t*>(own) + whereSize, nameSize);
     const bool same = ownSize == whereSize + nameSize && wmemcmp(own, where, whereSize) == 0 &&
-                      CompareStringOrdinal(own + whereSize, static_cast<int>(nameSize), wide.get() + start,
-                                           static_cast<int>(nameSize), TRUE) == CSTR_EQUAL;
+                      text::equalFold(ownName, std::u16string_view(wide.text.units).substr(start));
     if (!same || info.nNumberOfLinks > 1) code = notInItsFolder;
   }
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
