@@ -83,13 +83,15 @@ Error readFile(const std::string& path, std::string& bytes) {
     code = GetLastError();
     return osError("open", path, code);
   }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) {
+  // The size from the record the checked acts read too, rather than one
+  // more procedure for it.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) {
     code = GetLastError();
-  } else if (size.QuadPart > 0x7FFFFFFF) {
+  } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > 0x7FFFFFFF) {
     code = ERROR_NOT_ENOUGH_MEMORY;
   } else {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    bytes.resize(info.nFileSizeLow);
     std::size_t done = 0;
     while (done < bytes.size()) {
       DWORD got = 0;

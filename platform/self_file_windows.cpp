@@ -88,10 +88,12 @@ Error readSelf(const SelfFile& self, std::string& bytes) {
   bytes.clear();
   if (self.handle == 0) return osError("read", self.path, ERROR_INVALID_HANDLE);
   const auto file = reinterpret_cast<HANDLE>(self.handle);
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) return osError("read", self.path, GetLastError());
-  if (size.QuadPart > 0x7FFFFFFF) return osError("read", self.path, ERROR_NOT_ENOUGH_MEMORY);
-  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  // The size as readFile reads it, from the file's record.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return osError("read", self.path, GetLastError());
+  if (info.nFileSizeHigh != 0 || info.nFileSizeLow > 0x7FFFFFFF)
+    return osError("read", self.path, ERROR_NOT_ENOUGH_MEMORY);
+  bytes.resize(info.nFileSizeLow);
   if (!readAt(file, 0, bytes.data(), bytes.size())) {
     const DWORD code = GetLastError();
     bytes.clear();
