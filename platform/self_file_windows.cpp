@@ -12,6 +12,11 @@
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
 
+// The running image's own headers, where the linker puts them: the start of
+// the image this code was mapped from, with no procedure asked.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's name for it
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace plat {
 
 namespace {
@@ -53,7 +58,7 @@ Error checkIdentity(HANDLE file, const std::string& path) {
     CloseHandle(mapping);
     return osError("open", path, code);
   }
-  const std::int32_t status = win::api::NtAreMappedFilesTheSame(GetModuleHandleW(nullptr), view);
+  const std::int32_t status = win::api::NtAreMappedFilesTheSame(&__ImageBase, view);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
   return status == 0 ? Error{} : osError("open", path, ERROR_FILE_INVALID);
