@@ -31,7 +31,7 @@ bool gone(std::uint32_t code) {
 void appendUniqueDigits(std::string& out, int attempt) {
   std::uint8_t bytes[8];
   if (!plat::ok(plat::randomBytes(bytes, sizeof bytes))) {
-    auto v = static_cast<std::uint64_t>(plat::now().unixNanos) + static_cast<std::uint64_t>(attempt);
+    auto v = static_cast<std::uint64_t>(plat::nowNanos()) + static_cast<std::uint64_t>(attempt);
     for (int i = 7; i >= 0; --i) {
       bytes[i] = static_cast<std::uint8_t>(v & 0xFF);
       v >>= 8;

@@ -3,11 +3,13 @@
 
 #include <cwchar>
 #include <memory>
+#include <string_view>
 
 #include "platform/install_names.h"
 #include "platform/kept_files.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "platform/wide_windows.h"
 
 namespace plat {
@@ -81,13 +83,15 @@ Error readFile(const std::string& path, std::string& bytes) {
     code = GetLastError();
     return osError("open", path, code);
   }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) {
+  // The size from the record the checked acts read too, rather than one
+  // more procedure for it.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) {
     code = GetLastError();
-  } else if (size.QuadPart > 0x7FFFFFFF) {
+  } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > 0x7FFFFFFF) {
     code = ERROR_NOT_ENOUGH_MEMORY;
   } else {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    bytes.resize(info.nFileSizeLow);
     std::size_t done = 0;
     while (done < bytes.size()) {
       DWORD got = 0;
@@ -158,9 +162,11 @@ DWORD openChecked(const std::string& path, HANDLE& file, BY_HANDLE_FILE_INFORMAT
     // The name asked for: what follows the path's last separator (npos + 1: all of it).
     const std::size_t start = wide.text.units.find_last_of(u'\\') + 1;
     const auto nameSize = static_cast<DWORD>(wide.text.units.size() - start);
+    // Letter case set aside by the rule the installer applies to every name
+    // it compares (text::equalFold), the system's file names included.
+    const std::u16string_view ownName(reinterpret_cast<const char16_t*>(own) + whereSize, nameSize);
     const bool same = ownSize == whereSize + nameSize && wmemcmp(own, where, whereSize) == 0 &&
-                      CompareStringOrdinal(own + whereSize, static_cast<int>(nameSize), wide.get() + start,
-                                           static_cast<int>(nameSize), TRUE) == CSTR_EQUAL;
+                      text::equalFold(ownName, std::u16string_view(wide.text.units).substr(start));
     if (!same || info.nNumberOfLinks > 1) code = notInItsFolder;
   }
   if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);

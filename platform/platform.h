@@ -203,6 +203,11 @@ struct Now {
 };
 Now now();
 
+// The current time as nanoseconds since 1970-01-01T00:00:00Z alone, for a
+// caller that needs no calendar: the system's plain clock, which moves in
+// steps of its tick (some milliseconds) rather than in Now's finer ones.
+std::int64_t nowNanos();
+
 // Suspends the calling thread for at least ms milliseconds.
 void sleepMs(unsigned ms);
 

@@ -12,6 +12,11 @@
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
 
+// The running image's own headers, where the linker puts them: the start of
+// the image this code was mapped from, with no procedure asked.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the linker's name for it
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace plat {
 
 namespace {
@@ -53,7 +58,7 @@ Error checkIdentity(HANDLE file, const std::string& path) {
     CloseHandle(mapping);
     return osError("open", path, code);
   }
-  const std::int32_t status = win::api::NtAreMappedFilesTheSame(GetModuleHandleW(nullptr), view);
+  const std::int32_t status = win::api::NtAreMappedFilesTheSame(&__ImageBase, view);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
   return status == 0 ? Error{} : osError("open", path, ERROR_FILE_INVALID);
@@ -88,10 +93,12 @@ Error readSelf(const SelfFile& self, std::string& bytes) {
   bytes.clear();
   if (self.handle == 0) return osError("read", self.path, ERROR_INVALID_HANDLE);
   const auto file = reinterpret_cast<HANDLE>(self.handle);
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size)) return osError("read", self.path, GetLastError());
-  if (size.QuadPart > 0x7FFFFFFF) return osError("read", self.path, ERROR_NOT_ENOUGH_MEMORY);
-  bytes.resize(static_cast<std::size_t>(size.QuadPart));
+  // The size as readFile reads it, from the file's record.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return osError("read", self.path, GetLastError());
+  if (info.nFileSizeHigh != 0 || info.nFileSizeLow > 0x7FFFFFFF)
+    return osError("read", self.path, ERROR_NOT_ENOUGH_MEMORY);
+  bytes.resize(info.nFileSizeLow);
   if (!readAt(file, 0, bytes.data(), bytes.size())) {
     const DWORD code = GetLastError();
     bytes.clear();

@@ -1,25 +1,15 @@
-// Environment, executable path, process start and clock on the real system.
+// Environment, executable path, process start and the plain clock on the real system.
 #include <windows.h>
 
 #include <algorithm>
 
+#include "platform/filetime_windows.h"
 #include "platform/platform.h"
 #include "platform/wide_windows.h"
 
 namespace plat {
 
 namespace {
-
-CivilTime civil(const SYSTEMTIME& t) {
-  CivilTime c;
-  c.year = t.wYear;
-  c.month = t.wMonth;
-  c.day = t.wDay;
-  c.hour = t.wHour;
-  c.minute = t.wMinute;
-  c.second = t.wSecond;
-  return c;
-}
 
 // "call: message", the error of a system call that names no path.
 Error callError(const char* call, DWORD code) {
@@ -179,21 +169,10 @@ Error tempDir(std::string& path) {
   return callError("GetTempPathW", GetLastError());
 }
 
-Now now() {
+std::int64_t nowNanos() {
   FILETIME ft;
-  GetSystemTimePreciseAsFileTime(&ft);
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = ft.dwLowDateTime;
-  ticks.HighPart = ft.dwHighDateTime;
-  constexpr std::int64_t unixEpochTicks = 116444736000000000LL;  // 1970-01-01 in 100 ns since 1601
-  Now result;
-  result.unixNanos = (static_cast<std::int64_t>(ticks.QuadPart) - unixEpochTicks) * 100;
-  SYSTEMTIME utc, local;
-  FileTimeToSystemTime(&ft, &utc);
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) local = utc;
-  result.utc = civil(utc);
-  result.local = civil(local);
-  return result;
+  GetSystemTimeAsFileTime(&ft);
+  return unixNanosOf(ft);
 }
 
 void sleepMs(unsigned ms) { Sleep(ms); }

@@ -174,7 +174,7 @@ extern std::string cwd;
 extern std::string systemFolder;
 extern std::vector<std::string> started;         // paths passed to startProcess
 extern std::vector<std::string> startFolders;    // the current directory of each start
-extern plat::Now clock;                          // what plat::now returns
+extern plat::Now clock;                          // what plat::now returns (nowNanos: its unixNanos)
 // Bytes the random sources hand out (cycled; fake_bcrypt.cpp); processPrngWorks
 // (fake_bcryptprimitives.cpp), bcryptWorks and rtlGenRandomWorks
 // (SystemFunction036, fake_advapi32.cpp) switch the three sources.

@@ -603,6 +603,7 @@ void closeSelf(SelfFile& self) {
 }
 
 Now now() { return fake::clock; }
+std::int64_t nowNanos() { return fake::clock.unixNanos; }
 
 // Time passes for the other programs too: each lock held for a number of
 // sleeps comes one sleep nearer its end, each lock held for a time ms nearer.
