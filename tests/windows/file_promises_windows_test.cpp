@@ -127,13 +127,15 @@ TEST(ReadFilePromise, FailuresNameTheStepGiveTheCodeAndLeaveNoBytes) {
       {"a folder", nullptr, folder, ERROR_ACCESS_DENIED, "open"},
       {"open refused", [] { hooks::CreateFileW = wraps::fail(INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED); }, path,
        ERROR_ACCESS_DENIED, "open"},
-      {"size unknown", [] { hooks::GetFileSizeEx = wraps::fail(FALSE, ERROR_ACCESS_DENIED); }, path,
+      {"size unknown", [] { hooks::GetFileInformationByHandle = wraps::fail(FALSE, ERROR_ACCESS_DENIED); }, path,
        ERROR_ACCESS_DENIED, "read"},
       {"larger than a read can hold",
        [] {
-         hooks::GetFileSizeEx = [](HANDLE, PLARGE_INTEGER size) {
-           size->QuadPart = 0x80000000LL;
-           return TRUE;
+         hooks::GetFileInformationByHandle = [](HANDLE h, LPBY_HANDLE_FILE_INFORMATION info) {
+           const BOOL ok = real::GetFileInformationByHandle(h, info);
+           info->nFileSizeHigh = 0;
+           info->nFileSizeLow = 0x80000000u;
+           return ok;
          };
        },
        path, ERROR_NOT_ENOUGH_MEMORY, "read"},

@@ -239,7 +239,7 @@ TEST(ReadSelfPromise, FailuresLeaveNoBytes) {
     std::string error;
   };
   const Row rows[] = {
-      {"size unknown", [](plat::SelfFile&) { hooks::GetFileSizeEx = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
+      {"size unknown", [](plat::SelfFile&) { hooks::GetFileInformationByHandle = wraps::fail(FALSE, ERROR_ACCESS_DENIED); },
        "read " + path + ": " + message(ERROR_ACCESS_DENIED)},
       {"the read fails midway",
        [](plat::SelfFile&) {
